@@ -1,0 +1,46 @@
+#!/usr/bin/env bash
+# Installs what building, running and testing Zelvora needs on Debian 12.
+# Idempotent: packages already present are skipped, so repeated runs are quick.
+set -euo pipefail
+
+PACKAGES=(
+  g++ cmake make pkg-config
+  libsqlite3-dev sqlite3
+  libboost-dev
+  nlohmann-json3-dev
+  libssl-dev
+  libgtest-dev googletest
+  libbenchmark-dev
+  libxml2-utils
+  nodejs npm
+  chromium
+)
+
+missing=()
+for p in "${PACKAGES[@]}"; do
+  if ! dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q 'install ok installed'; then
+    missing+=("$p")
+  fi
+done
+# npm may come with node itself rather than as a Debian package.
+if command -v npm >/dev/null 2>&1; then
+  filtered=()
+  for p in "${missing[@]}"; do [ "$p" = npm ] || filtered+=("$p"); done
+  missing=("${filtered[@]+"${filtered[@]}"}")
+fi
+
+if [ "${#missing[@]}" -gt 0 ]; then
+  SUDO=""
+  if [ "$(id -u)" -ne 0 ]; then SUDO="sudo"; fi
+  echo "Installing: ${missing[*]}"
+  export DEBIAN_FRONTEND=noninteractive
+  $SUDO apt-get update -y </dev/null
+  $SUDO apt-get install -y --no-install-recommends "${missing[@]}" </dev/null
+fi
+
+# The browser tests drive Debian's chromium through playwright-core; the
+# lock file pins the version and no browser is ever downloaded.
+here="$(cd "$(dirname "$0")/.." && pwd)"
+if [ -f "$here/package.json" ] && [ ! -d "$here/node_modules/playwright-core" ]; then
+  (cd "$here" && PLAYWRIGHT_SKIP_BROWSER_DOWNLOAD=1 npm ci --no-audit --no-fund </dev/null)
+fi

@@ -1,0 +1,6 @@
+#include <iostream>
+
+int main() {
+    std::cout << "[Zelvora] starting" << std::endl;
+    return 0;
+}
