@@ -1,0 +1,99 @@
+#pragma once
+// The Tally XML listener: a small HTTP/1.1 server on the loopback address
+// that imports pushed Tally documents into company 1, answers Tally export
+// requests and reports its own status. Reading and writing run on an I/O
+// thread (a slow client never holds up another); requests are handled one
+// at a time, in arrival order, on the thread that serves.
+#include <cstddef>
+#include <cstdint>
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <condition_variable>
+#include <string>
+#include <string_view>
+
+#include "models/result.h"
+
+namespace zelvora {
+
+class Database;
+class Port9000State;
+
+namespace port9000 {
+
+// Largest request body taken off the wire; only the first kImportLimit
+// bytes of it are imported.
+inline constexpr std::size_t kBodyLimit = 64u * 1024u * 1024u;
+inline constexpr std::size_t kImportLimit = 10u * 1024u * 1024u;
+
+// The time logged when the database cannot tell its local time.
+inline constexpr std::string_view kFallbackTime = "2026-10-14 13:45:00";
+
+enum class ExportKind { None, Companies, Ledgers, Vouchers };
+
+// Which Tally export a POST body asks for, or None for an import.
+ExportKind export_request_kind(std::string_view body);
+
+// The response documents (lines joined by "\n", none after the last).
+std::string status_document(uint16_t port);
+std::string success_document(std::size_t created);
+std::string error_document(std::string_view error);
+
+bool is_valid_utf8(std::string_view text);
+
+}  // namespace port9000
+
+// A bound listener. bind() takes the port (0 picks a free one); run()
+// serves on the calling thread until stop() is called from any thread.
+class Port9000Listener {
+public:
+    static Result<std::unique_ptr<Port9000Listener>> bind(std::shared_ptr<Database> db,
+                                                          std::shared_ptr<Port9000State> state, uint16_t port);
+    ~Port9000Listener();
+    Port9000Listener(const Port9000Listener&) = delete;
+    Port9000Listener& operator=(const Port9000Listener&) = delete;
+
+    uint16_t port() const;
+    // "127.0.0.1:<port>"
+    std::string address() const;
+
+    // Serves until stop(); returns at once when stop() came first.
+    void run();
+    // Thread-safe and idempotent; requests not yet handled are dropped.
+    void stop();
+
+    // Internal; public only so the connection code can name it.
+    struct Impl;
+
+private:
+    explicit Port9000Listener(std::unique_ptr<Impl> impl);
+    std::unique_ptr<Impl> impl_;
+};
+
+// Lets a test (or any owner) learn the bound port of a running
+// start_tally_port9000_server and end it.
+class Port9000Control {
+public:
+    // Blocks until the server has bound (its port) or failed to (nothing).
+    std::optional<uint16_t> wait_until_bound();
+    void stop();
+
+private:
+    friend Status start_tally_port9000_server(std::shared_ptr<Database>, std::shared_ptr<Port9000State>,
+                                              uint16_t, std::shared_ptr<Port9000Control>);
+    std::mutex mutex_;
+    std::condition_variable cv_;
+    bool settled_ = false;
+    bool stop_requested_ = false;
+    std::optional<uint16_t> port_;
+    Port9000Listener* listener_ = nullptr;
+};
+
+// Binds 127.0.0.1:<port>, prints the listening line and serves on the
+// calling thread; returns only the bind error, or success once `control`
+// has stopped it.
+Status start_tally_port9000_server(std::shared_ptr<Database> db, std::shared_ptr<Port9000State> state,
+                                   uint16_t port, std::shared_ptr<Port9000Control> control = nullptr);
+
+}  // namespace zelvora
