@@ -1,0 +1,172 @@
+// The handle: opening the file, and the public operations, each of which
+// takes the connection lock once and runs its *_locked helper.
+#include "db/database.h"
+
+#include <cstdio>
+#include <string>
+
+#include "db/sqlite.h"
+
+namespace zelvora {
+
+namespace {
+
+// Diagnostic form of an opening failure: result code and message.
+std::string diagnostic(sqlite3* db, const std::string& message) {
+    int code = db ? sqlite3_extended_errcode(db) : SQLITE_ERROR;
+    return "SQLite error " + std::to_string(code) + " (" + sqlite3_errstr(code) + "): " + message;
+}
+
+void print_failure(const char* step, sqlite3* db, const std::string& message) {
+    std::fprintf(stderr, "[DB-FAIL] %s: %s\n", step, diagnostic(db, message).c_str());
+    std::fflush(stderr);
+}
+
+// The mode that "PRAGMA journal_mode = WAL" answers: SQLite keeps the old
+// mode (and says so) when the file system cannot do WAL.
+Result<std::string> switch_to_wal(sqlite3* db) {
+    auto st = sqlite::Statement::prepare(db, "PRAGMA journal_mode = WAL");
+    if (!st.ok()) return st.take_error();
+    return sqlite::query_one<std::string>(*st, [](sqlite::RowReader& r) {
+        std::string mode;
+        r >> mode;
+        return mode;
+    });
+}
+
+}  // namespace
+
+Database::~Database() {
+    if (conn_) sqlite3_close_v2(conn_);
+}
+
+void Database::roll_back_if_open(sqlite3* db) {
+    if (db && !sqlite3_get_autocommit(db)) sqlite3_exec(db, "ROLLBACK", nullptr, nullptr, nullptr);
+}
+
+Result<std::shared_ptr<Database>> Database::open(const std::string& path) {
+    sqlite3* raw = nullptr;
+    const int flags = SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_URI | SQLITE_OPEN_NOMUTEX;
+    int rc = sqlite3_open_v2(path.c_str(), &raw, flags, nullptr);
+    if (rc != SQLITE_OK) {
+        std::string message = raw ? sqlite::last_error(raw) : std::string(sqlite3_errstr(rc));
+        sqlite3_close_v2(raw);
+        return fail(std::move(message));
+    }
+    // From here on the handle owns the connection and closes it on every
+    // failure path, so no half-opened handle escapes.
+    std::shared_ptr<Database> db(new Database(raw, path));
+
+    if (sqlite3_busy_timeout(raw, 5000) != SQLITE_OK) return fail(sqlite::last_error(raw));
+
+    auto mode = switch_to_wal(raw);
+    if (!mode.ok()) return mode.take_error();
+    if (*mode != "wal" && *mode != "memory")
+        return fail("Could not switch the database to WAL journal mode (it stays in '" + *mode + "' mode)");
+    if (auto fk = sqlite::exec(raw, "PRAGMA foreign_keys = ON;"); !fk.ok()) return fk.take_error();
+    auto fk_on = sqlite::query_int64(raw, "PRAGMA foreign_keys");
+    if (!fk_on.ok()) return fk_on.take_error();
+    if (*fk_on != 1) return fail("Could not switch on foreign-key enforcement");
+
+    {
+        std::lock_guard<std::mutex> lock(db->mutex_);
+        if (auto st = db->init_tables_locked(); !st.ok()) {
+            print_failure("init_tables", raw, st.error());
+            return st.take_error();
+        }
+        if (auto st = db->run_migrations_locked(); !st.ok()) {
+            print_failure("run_migrations", raw, st.error());
+            return st.take_error();
+        }
+    }
+    if (auto st = db->seed_defaults(); !st.ok()) {
+        print_failure("seed_defaults", raw, st.error());
+        return st.take_error();
+    }
+    return db;
+}
+
+// --- Public operations ----------------------------------------------------
+
+#define ZELVORA_LOCKED(call)                     \
+    do {                                         \
+        std::lock_guard<std::mutex> lock(mutex_); \
+        return call;                             \
+    } while (0)
+
+Status Database::seed_defaults() { ZELVORA_LOCKED(seed_defaults_locked()); }
+
+Result<std::vector<Company>> Database::get_companies() { ZELVORA_LOCKED(get_companies_locked()); }
+Result<Company> Database::get_company(int64_t company_id) { ZELVORA_LOCKED(get_company_locked(company_id)); }
+Result<int64_t> Database::create_company(const Company& company) {
+    ZELVORA_LOCKED(create_company_locked(company));
+}
+Result<bool> Database::update_company(const Company& company) { ZELVORA_LOCKED(update_company_locked(company)); }
+Result<CompanyStats> Database::get_company_stats(int64_t company_id) {
+    ZELVORA_LOCKED(get_company_stats_locked(company_id));
+}
+Status Database::reset_to_clean_company(int64_t company_id, const std::string& name, const std::string& state,
+                                        const std::string& state_code, const std::string& gstin) {
+    ZELVORA_LOCKED(reset_to_clean_company_locked(company_id, name, state, state_code, gstin));
+}
+Status Database::load_sample_demo_data(int64_t company_id) { ZELVORA_LOCKED(load_sample_demo_data_locked(company_id)); }
+Result<JsonValue> Database::rollover_financial_year(int64_t company_id) {
+    ZELVORA_LOCKED(rollover_financial_year_locked(company_id));
+}
+
+Result<std::vector<AccountGroup>> Database::get_groups(int64_t company_id) {
+    ZELVORA_LOCKED(get_groups_locked(company_id));
+}
+Result<std::vector<Unit>> Database::get_units(int64_t company_id) { ZELVORA_LOCKED(get_units_locked(company_id)); }
+Result<std::vector<Ledger>> Database::get_ledgers(int64_t company_id) {
+    ZELVORA_LOCKED(get_ledgers_locked(company_id));
+}
+Result<std::optional<Ledger>> Database::get_ledger_by_id(int64_t ledger_id) {
+    ZELVORA_LOCKED(get_ledger_by_id_locked(ledger_id));
+}
+Result<std::vector<StockItem>> Database::get_stock_items(int64_t company_id) {
+    ZELVORA_LOCKED(get_stock_items_locked(company_id));
+}
+Result<std::vector<Godown>> Database::get_godowns(int64_t company_id) {
+    ZELVORA_LOCKED(get_godowns_locked(company_id));
+}
+Result<std::vector<CostCentre>> Database::get_cost_centres(int64_t company_id) {
+    ZELVORA_LOCKED(get_cost_centres_locked(company_id));
+}
+Result<int64_t> Database::create_ledger(const Ledger& ledger) { ZELVORA_LOCKED(create_ledger_locked(ledger)); }
+Result<int64_t> Database::create_stock_item(const StockItem& item) { ZELVORA_LOCKED(create_stock_item_locked(item)); }
+Result<int64_t> Database::create_godown(const Godown& godown) { ZELVORA_LOCKED(create_godown_locked(godown)); }
+Result<int64_t> Database::create_cost_centre(const CostCentre& cost_centre) {
+    ZELVORA_LOCKED(create_cost_centre_locked(cost_centre));
+}
+Result<int64_t> Database::get_or_create_ledger(int64_t company_id, const std::string& name, bool is_debit) {
+    ZELVORA_LOCKED(get_or_create_ledger_locked(company_id, name, is_debit));
+}
+Result<int64_t> Database::get_or_create_stock_item(int64_t company_id, const std::string& name, double rate) {
+    ZELVORA_LOCKED(get_or_create_stock_item_locked(company_id, name, rate));
+}
+
+Result<std::vector<Voucher>> Database::get_vouchers(int64_t company_id, int64_t limit) {
+    ZELVORA_LOCKED(get_vouchers_locked(company_id, limit));
+}
+Result<std::optional<Voucher>> Database::get_voucher_by_id(int64_t voucher_id) {
+    ZELVORA_LOCKED(get_voucher_by_id_locked(voucher_id));
+}
+Result<bool> Database::delete_voucher(int64_t voucher_id) { ZELVORA_LOCKED(delete_voucher_locked(voucher_id)); }
+// create_voucher and update_voucher check the record before the lock
+// (vouchers.cpp).
+
+Result<BrsReport> Database::get_brs_report(int64_t company_id, int64_t ledger_id) {
+    ZELVORA_LOCKED(get_brs_report_locked(company_id, ledger_id));
+}
+Result<bool> Database::reconcile_bank_entry(int64_t entry_id, const std::optional<std::string>& bank_date) {
+    ZELVORA_LOCKED(reconcile_bank_entry_locked(entry_id, bank_date));
+}
+Result<JsonValue> Database::check_integrity() { ZELVORA_LOCKED(check_integrity_locked()); }
+Result<std::vector<std::uint8_t>> Database::export_backup_bytes(int64_t company_id) {
+    ZELVORA_LOCKED(export_backup_locked(company_id));
+}
+
+#undef ZELVORA_LOCKED
+
+}  // namespace zelvora

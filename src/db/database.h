@@ -1,0 +1,170 @@
+#pragma once
+// The books database: one SQLite connection behind one lock, shared by
+// reference count between the server threads.
+//
+// Every public operation takes the lock once, for its whole run, and calls a
+// private *_locked helper; nothing that holds the lock calls a public
+// operation (the lock is not re-entrant). Code that runs SQL of its own
+// (reports, GST, Tally) reaches the connection only through
+// with_connection(), and must not call an operation of the handle from
+// inside it.
+#include <sqlite3.h>
+
+#include <cstdint>
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "models/json.h"
+#include "models/masters.h"
+#include "models/report_records.h"
+#include "models/result.h"
+#include "models/voucher.h"
+
+namespace zelvora {
+
+class Database {
+public:
+    // Opens or creates the books file, brings its schema up to date and
+    // seeds an empty file with the sample company.
+    static Result<std::shared_ptr<Database>> open(const std::string& path);
+
+    ~Database();
+    Database(const Database&) = delete;
+    Database& operator=(const Database&) = delete;
+
+    // Fills every master table that is still empty with the sample company
+    // and its masters. Run by open(); safe to run again.
+    Status seed_defaults();
+
+    // --- Companies -------------------------------------------------------
+    Result<std::vector<Company>> get_companies();
+    Result<Company> get_company(int64_t company_id);  // "Query returned no rows" when missing
+    Result<int64_t> create_company(const Company& company);  // record id ignored
+    Result<bool> update_company(const Company& company);     // false: no such id
+    Result<CompanyStats> get_company_stats(int64_t company_id);
+    Status reset_to_clean_company(int64_t company_id, const std::string& name, const std::string& state,
+                                  const std::string& state_code, const std::string& gstin);
+    Status load_sample_demo_data(int64_t company_id);
+    Result<JsonValue> rollover_financial_year(int64_t company_id);
+
+    // --- Masters ---------------------------------------------------------
+    Result<std::vector<AccountGroup>> get_groups(int64_t company_id);
+    Result<std::vector<Unit>> get_units(int64_t company_id);
+    Result<std::vector<Ledger>> get_ledgers(int64_t company_id);
+    Result<std::optional<Ledger>> get_ledger_by_id(int64_t ledger_id);
+    Result<std::vector<StockItem>> get_stock_items(int64_t company_id);
+    Result<std::vector<Godown>> get_godowns(int64_t company_id);
+    Result<std::vector<CostCentre>> get_cost_centres(int64_t company_id);
+    Result<int64_t> create_ledger(const Ledger& ledger);
+    Result<int64_t> create_stock_item(const StockItem& item);
+    Result<int64_t> create_godown(const Godown& godown);
+    Result<int64_t> create_cost_centre(const CostCentre& cost_centre);
+
+    // Look-ups by name for imports: the id of the company's master whose
+    // name matches regardless of ASCII case, else a new minimal master.
+    Result<int64_t> get_or_create_ledger(int64_t company_id, const std::string& name, bool is_debit);
+    Result<int64_t> get_or_create_stock_item(int64_t company_id, const std::string& name, double rate);
+
+    // --- Vouchers --------------------------------------------------------
+    // Newest first (date, then id, descending); a negative limit lists all.
+    Result<std::vector<Voucher>> get_vouchers(int64_t company_id, int64_t limit);
+    Result<std::optional<Voucher>> get_voucher_by_id(int64_t voucher_id);
+    Result<int64_t> create_voucher(const Voucher& voucher);
+    // True when altered; false, with nothing written, when no voucher has the id.
+    Result<bool> update_voucher(const Voucher& voucher);
+    // True when a voucher was deleted, false when none had the id.
+    Result<bool> delete_voucher(int64_t voucher_id);
+
+    // --- Bank reconciliation, integrity, backup --------------------------
+    Result<BrsReport> get_brs_report(int64_t company_id, int64_t ledger_id);
+    // No date clears the mark; true when an entry with the id exists.
+    Result<bool> reconcile_bank_entry(int64_t entry_id, const std::optional<std::string>& bank_date);
+    Result<JsonValue> check_integrity();
+    Result<std::vector<std::uint8_t>> export_backup_bytes(int64_t company_id);
+    Result<JsonValue> restore_from_backup_bytes(const std::vector<std::uint8_t>& bytes);
+
+    // --- Own SQL of other subsystems -------------------------------------
+    // Takes the connection lock, calls f(sqlite3*) and returns what f
+    // returns. A transaction that f leaves open is rolled back, so one
+    // faulty caller cannot wedge the connection for everyone else.
+    template <class F>
+    auto with_connection(F&& f) -> decltype(std::forward<F>(f)(static_cast<sqlite3*>(nullptr))) {
+        std::lock_guard<std::mutex> lock(mutex_);
+        struct OpenTransactionGuard {
+            sqlite3* db;
+            ~OpenTransactionGuard() { roll_back_if_open(db); }
+        } guard{conn_};
+        return std::forward<F>(f)(conn_);
+    }
+
+    // The file this handle was opened on.
+    const std::string& path() const { return path_; }
+
+private:
+    Database(sqlite3* conn, std::string path) : conn_(conn), path_(std::move(path)) {}
+
+    static void roll_back_if_open(sqlite3* db);
+
+    // Opening steps (schema.cpp).
+    Status init_tables_locked();
+    Status run_migrations_locked();
+    Status seed_defaults_locked();
+    // Default chart of accounts, units and ledgers of one new company, on
+    // the connection that create_company holds locked.
+    static Status seed_company_defaults(sqlite3* conn, int64_t company_id);
+
+    // Companies and masters (masters.cpp).
+    Result<std::vector<Company>> get_companies_locked();
+    Result<Company> get_company_locked(int64_t company_id);
+    Result<int64_t> create_company_locked(const Company& company);
+    Result<bool> update_company_locked(const Company& company);
+    Result<std::vector<AccountGroup>> get_groups_locked(int64_t company_id);
+    Result<std::vector<Unit>> get_units_locked(int64_t company_id);
+    Result<std::vector<Ledger>> get_ledgers_locked(int64_t company_id);
+    Result<std::optional<Ledger>> get_ledger_by_id_locked(int64_t ledger_id);
+    Result<std::vector<StockItem>> get_stock_items_locked(int64_t company_id);
+    Result<std::vector<Godown>> get_godowns_locked(int64_t company_id);
+    Result<std::vector<CostCentre>> get_cost_centres_locked(int64_t company_id);
+    Result<int64_t> create_ledger_locked(const Ledger& ledger);
+    Result<int64_t> create_stock_item_locked(const StockItem& item);
+    Result<int64_t> create_godown_locked(const Godown& godown);
+    Result<int64_t> create_cost_centre_locked(const CostCentre& cost_centre);
+
+    // Look-ups by name (lookup.cpp).
+    Result<int64_t> get_or_create_ledger_locked(int64_t company_id, const std::string& name, bool is_debit);
+    Result<int64_t> get_or_create_stock_item_locked(int64_t company_id, const std::string& name, double rate);
+
+    // Vouchers (vouchers.cpp).
+    Result<std::vector<Voucher>> get_vouchers_locked(int64_t company_id, int64_t limit);
+    Result<std::optional<Voucher>> get_voucher_by_id_locked(int64_t voucher_id);
+    Result<int64_t> create_voucher_locked(const Voucher& voucher);
+    Result<bool> update_voucher_locked(const Voucher& voucher);
+    Result<bool> delete_voucher_locked(int64_t voucher_id);
+
+    // Bank reconciliation, company figures, integrity (bank.cpp).
+    Result<BrsReport> get_brs_report_locked(int64_t company_id, int64_t ledger_id);
+    Result<bool> reconcile_bank_entry_locked(int64_t entry_id, const std::optional<std::string>& bank_date);
+    Result<CompanyStats> get_company_stats_locked(int64_t company_id);
+    Result<JsonValue> check_integrity_locked();
+
+    // Year end and resets (year_end.cpp).
+    Result<JsonValue> rollover_financial_year_locked(int64_t company_id);
+    Status load_sample_demo_data_locked(int64_t company_id);
+    Status reset_to_clean_company_locked(int64_t company_id, const std::string& name, const std::string& state,
+                                         const std::string& state_code, const std::string& gstin);
+
+    // Backup (backup.cpp). The restore proves the upload without the lock
+    // and takes it only for the copy into the live file.
+    Result<std::vector<std::uint8_t>> export_backup_locked(int64_t company_id);
+    Status restore_copy_locked(sqlite3* source);
+
+    std::mutex mutex_;
+    sqlite3* conn_ = nullptr;
+    std::string path_;
+};
+
+}  // namespace zelvora

@@ -1,0 +1,35 @@
+#pragma once
+// Helpers shared by the books database's own source files.
+#include <sqlite3.h>
+
+#include <cstdint>
+#include <optional>
+#include <string>
+
+#include "db/sqlite.h"
+#include "models/result.h"
+
+namespace zelvora::db_detail {
+
+// The id in the first column of the first row, or none when there is no
+// row; an error of the statement is an error.
+template <class... Ts>
+Result<std::optional<int64_t>> find_id(sqlite3* db, const char* sql, const Ts&... params) {
+    auto st = sqlite::Statement::prepare(db, sql);
+    if (!st.ok()) return st.take_error();
+    st->bind_all(params...);
+    return sqlite::query_optional<int64_t>(*st, [](sqlite::RowReader& r) {
+        int64_t id = 0;
+        r >> id;
+        return id;
+    });
+}
+
+// Where a master goes when the group (or unit) it asks for is missing:
+// id 1 for company 1, otherwise the company's own lowest-id group (unit),
+// so that one company's masters are never filed under another company's.
+// Fails when a company other than 1 has no group (unit) at all.
+Result<int64_t> fallback_group_id(sqlite3* db, int64_t company_id);
+Result<int64_t> fallback_unit_id(sqlite3* db, int64_t company_id);
+
+}  // namespace zelvora::db_detail
