@@ -1,0 +1,43 @@
+// Start-up, once the document has been parsed.
+async function bootPage() {
+  initTheme();
+  callPageFunction('initCustomSettings');
+
+  try {
+    if (screen.availWidth && screen.availHeight) {
+      window.moveTo(0, 0);
+      window.resizeTo(screen.availWidth, screen.availHeight);
+    }
+  } catch (e) {
+    // Only an application window may move itself; a tab stays as it is.
+  }
+
+  await loadCompany();
+  await loadMasters();
+  await refreshDayBook();
+  await refreshSidebarStats();
+
+  setupKeyboardShortcuts();
+  callPageFunction('setupDropZone');
+  callPageFunction('setupSearchDropdownDismiss');
+  callPageFunction('loadInvoiceTemplateConfig');
+
+  restoreSessionState();
+
+  if (isNarrowLayout()) closeMobileDrawer();
+}
+
+window.addEventListener('resize', () => {
+  closeMobileDrawer();
+  if (!isNarrowLayout() && storageGet('zelvora_active_view', 'gateway') === 'gateway') {
+    toggleLeftPanel(false);
+  }
+});
+
+window.addEventListener('beforeunload', saveSessionState);
+
+if (document.readyState === 'loading') {
+  document.addEventListener('DOMContentLoaded', bootPage);
+} else {
+  bootPage();
+}

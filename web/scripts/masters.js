@@ -1,0 +1,77 @@
+// The company card and the master caches, with the selects built from them.
+
+async function loadCompany() {
+  try {
+    const company = await apiGet('/api/company');
+    currentCompany = company;
+    setText('ctx-comp-name', company && company.name);
+    if (company && company.financial_year_from) {
+      setText('ctx-fy-range', formatTallyDate(company.financial_year_from) + ' to 31-Mar-2027');
+    }
+    const live = byId('ctx-live-date');
+    if (live) {
+      const label = document.createElement('b');
+      label.textContent = 'CURRENT DATE:';
+      const today = new Date().toLocaleDateString('en-GB', {
+        weekday: 'long', day: 'numeric', month: 'short', year: 'numeric',
+      });
+      live.replaceChildren(label, document.createTextNode(' ' + today));
+    }
+  } catch (e) {
+    console.error('Company load error:', e);
+  }
+}
+
+const MASTER_LISTS = [
+  ['/api/ledgers', (list) => { currentLedgers = list; }],
+  ['/api/items', (list) => { currentStockItems = list; }],
+  ['/api/groups', (list) => { currentGroups = list; }],
+  ['/api/units', (list) => { currentUnits = list; }],
+  ['/api/godowns', (list) => { currentGodowns = list; }],
+  ['/api/cost-centres', (list) => { currentCostCentres = list; }],
+];
+
+async function loadMasters() {
+  try {
+    const replies = await Promise.all(MASTER_LISTS.map(([path]) => fetch(path)));
+    // Read in the fixed order, so a failure leaves the earlier caches filled.
+    for (let i = 0; i < replies.length; i++) {
+      const data = await replies[i].json();
+      MASTER_LISTS[i][1](Array.isArray(data) ? data : []);
+    }
+  } catch (e) {
+    console.error('Masters load error:', e);
+  }
+  populateSelects();
+}
+
+// Rebuilds one select; the chosen value survives when it is still offered.
+function fillSelect(id, records, textOf) {
+  const select = byId(id);
+  if (!select) return;
+  const previous = select.value;
+  const options = records.map((record) => new Option(textOf(record), String(record.id)));
+  select.replaceChildren(...options);
+  if (previous && options.some((option) => option.value === previous)) select.value = previous;
+}
+
+function populateSelects() {
+  fillSelect('vch-party-select', currentLedgers, (l) => l.name + ' (' + (l.group_name || 'Ledger') + ')');
+  fillSelect('new-led-group', currentGroups, (g) => g.name + ' (' + g.nature + ')');
+  fillSelect('new-item-unit', currentUnits, (u) => u.formal_name + ' (' + u.symbol + ')');
+  fillSelect('av-ledger-1', currentLedgers, (l) => l.name);
+  fillSelect('av-ledger-2', currentLedgers, (l) => l.name);
+}
+
+// The day-book rows the page shares (Go-To search, designer chooser); the
+// day-book view draws them when it is built.
+async function refreshDayBook() {
+  try {
+    const rows = await apiGet('/api/reports/daybook');
+    allDayBookItems = Array.isArray(rows) ? rows : [];
+  } catch (e) {
+    console.error('Day book load error:', e);
+  }
+  callPageFunction('filterDayBook');
+  callPageFunction('populateVoucherSelectForPrint');
+}
