@@ -74,6 +74,13 @@ public:
     Result<std::vector<Voucher>> get_vouchers(int64_t company_id, int64_t limit);
     Result<std::optional<Voucher>> get_voucher_by_id(int64_t voucher_id);
     Result<int64_t> create_voucher(const Voucher& voucher);
+    // For importers that post many vouchers at once: the checks and writes of
+    // create_voucher on the connection that with_connection() hands out,
+    // inside the caller's open transaction (no BEGIN or COMMIT of its own; the
+    // caller wraps each voucher in a savepoint, so a refusal rolls back alone
+    // and a batch pays one disk sync). Only for use inside with_connection()
+    // (voucher_batch.cpp).
+    static Result<int64_t> create_voucher_in_transaction(sqlite3* conn, const Voucher& voucher);
     // True when altered; false, with nothing written, when no voucher has the id.
     Result<bool> update_voucher(const Voucher& voucher);
     // True when a voucher was deleted, false when none had the id.
@@ -142,6 +149,10 @@ private:
     Result<std::vector<Voucher>> get_vouchers_locked(int64_t company_id, int64_t limit);
     Result<std::optional<Voucher>> get_voucher_by_id_locked(int64_t voucher_id);
     Result<int64_t> create_voucher_locked(const Voucher& voucher);
+    // The record checks of a new voucher, and its rows (head, lines, audit)
+    // written on `conn` inside a transaction that the caller holds open.
+    static Status check_new_voucher(const Voucher& voucher);
+    static Result<int64_t> insert_voucher_rows(sqlite3* conn, const Voucher& voucher);
     Result<bool> update_voucher_locked(const Voucher& voucher);
     Result<bool> delete_voucher_locked(int64_t voucher_id);
 

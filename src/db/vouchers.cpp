@@ -225,7 +225,16 @@ Result<bool> Database::update_voucher(const Voucher& voucher) {
 Result<int64_t> Database::create_voucher_locked(const Voucher& v) {
     auto tx = sqlite::Transaction::begin(conn_);
     if (!tx.ok()) return tx.take_error();
-    auto head = Statement::prepare(conn_,
+    auto id = insert_voucher_rows(conn_, v);
+    if (!id.ok()) return id;
+    if (auto r = tx->commit(); !r.ok()) return r.take_error();
+    return id;
+}
+
+Status Database::check_new_voucher(const Voucher& v) { return check_voucher(v, false); }
+
+Result<int64_t> Database::insert_voucher_rows(sqlite3* conn, const Voucher& v) {
+    auto head = Statement::prepare(conn,
                                    "INSERT INTO vouchers (company_id, voucher_type, voucher_number, date, "
                                    "party_ledger_id, narration, place_of_supply, is_invoice, total_amount) "
                                    "VALUES (?1, ?2, ?3, ?4, ?5, ?6, ?7, ?8, ?9)");
@@ -233,11 +242,10 @@ Result<int64_t> Database::create_voucher_locked(const Voucher& v) {
     head->bind_all(v.company_id, v.voucher_type, v.voucher_number, v.date, v.party_ledger_id, v.narration,
                    v.place_of_supply, v.is_invoice, v.total_amount);
     if (auto r = head->run(); !r.ok()) return r.take_error();
-    const int64_t id = sqlite3_last_insert_rowid(conn_);
-    if (auto r = insert_lines(conn_, id, v); !r.ok()) return r.take_error();
-    write_audit(conn_, v.company_id, "CREATE", id, v.voucher_type, v.voucher_number, v.total_amount,
+    const int64_t id = sqlite3_last_insert_rowid(conn);
+    if (auto r = insert_lines(conn, id, v); !r.ok()) return r.take_error();
+    write_audit(conn, v.company_id, "CREATE", id, v.voucher_type, v.voucher_number, v.total_amount,
                 "Voucher created with " + std::to_string(v.entries.size()) + " entries");
-    if (auto r = tx->commit(); !r.ok()) return r.take_error();
     return id;
 }
 
