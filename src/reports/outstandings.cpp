@@ -1,0 +1,229 @@
+// Open bills after settlement, and their ageing.
+#include <algorithm>
+#include <array>
+#include <charconv>
+#include <unordered_map>
+
+#include "db/sqlite.h"
+#include "reports/statements.h"
+
+namespace zelvora::reports_detail {
+
+namespace {
+
+// A bill whose remainder is half a paisa or less is settled; the small
+// margin keeps a remainder that is half a paisa only up to floating-point
+// error (1000 - 999.995) from counting as open.
+constexpr double kOpenAbove = 0.005 + 1e-9;
+
+struct Side {
+    const char* bill_type;
+    const char* default_group;
+};
+constexpr std::array<Side, 2> kSides{{{"Receivable", "Sundry Debtors"}, {"Payable", "Sundry Creditors"}}};
+
+struct BillRow {
+    int64_t id = 0;
+    std::optional<int64_t> party_id;
+    std::string party_name;
+    std::string group_name;
+    std::string voucher_number;
+    std::string date;
+    double amount = 0.0;
+};
+
+struct Pools {
+    std::unordered_map<std::string, double> by_reference;
+    std::unordered_map<int64_t, double> by_party;
+};
+
+std::string trim(const std::string& s) {
+    const char* ws = " \t\n\v\f\r";
+    size_t b = s.find_first_not_of(ws);
+    if (b == std::string::npos) return {};
+    size_t e = s.find_last_not_of(ws);
+    return s.substr(b, e - b + 1);
+}
+
+void draw(double& remaining, double& pool) {
+    if (remaining <= 0 || pool <= 0) return;
+    double applied = std::min(remaining, pool);
+    pool -= applied;
+    remaining -= applied;
+}
+
+}  // namespace
+
+Result<OutstandingReport> outstandings(sqlite3* db, int64_t company_id) {
+    // Bills of both sides in one statement: side 0 receivable, 1 payable.
+    auto bq = sqlite::Statement::prepare(db,
+        "SELECT v.voucher_type IN ('Purchase', 'Credit Note'), v.id, v.party_ledger_id, "
+        "COALESCE(l.name, 'Party'), g.name, v.voucher_number, v.date, v.total_amount "
+        "FROM vouchers v LEFT JOIN ledgers l ON l.id = v.party_ledger_id "
+        "LEFT JOIN account_groups g ON g.id = l.group_id "
+        "WHERE v.company_id = ?1 "
+        "AND v.voucher_type IN ('Sales', 'Debit Note', 'Purchase', 'Credit Note') "
+        "ORDER BY v.date, v.id");
+    if (!bq) return bq.take_error();
+    bq->bind_all(company_id);
+    std::array<std::vector<BillRow>, 2> bills;
+    for (;;) {
+        auto more = bq->step();
+        if (!more) return more.take_error();
+        if (!*more) break;
+        int64_t payable = 0;
+        BillRow b;
+        std::optional<std::string> group;
+        sqlite::RowReader r(*bq);
+        r >> payable >> b.id >> b.party_id >> b.party_name >> group >> b.voucher_number >> b.date >> b.amount;
+        if (!r.ok()) continue;  // a row whose values cannot be read is no bill
+        int side = payable != 0 ? 1 : 0;
+        b.group_name = group ? *group : kSides[side].default_group;
+        bills[side].push_back(std::move(b));
+    }
+
+    // Settlements summed in the database, one row per pool key: credits of
+    // every voucher but sales settle receivables, debits of every voucher
+    // but purchases settle payables. An "Agst Ref" with a number goes to its
+    // reference, everything else to the ledger. Rows that could not be read
+    // as ledger, amount, reference type and number are left out.
+    auto sq = sqlite::Statement::prepare(db,
+        "SELECT is_debit, by_ref, CASE WHEN by_ref THEN ref ELSE ledger_id END AS k, TOTAL(amount) "
+        "FROM (SELECT e.is_debit, e.ledger_id, e.amount, e.bill_ref_no AS ref, "
+        "  (e.bill_ref_type = 'Agst Ref' AND e.bill_ref_no IS NOT NULL) AS by_ref "
+        "  FROM voucher_entries e JOIN vouchers v ON v.id = e.voucher_id "
+        "  WHERE v.company_id = ?1 "
+        "  AND ((e.is_debit = 0 AND v.voucher_type <> 'Sales') "
+        "    OR (e.is_debit = 1 AND v.voucher_type <> 'Purchase')) "
+        "  AND typeof(e.ledger_id) = 'integer' AND typeof(e.amount) IN ('real', 'integer') "
+        "  AND typeof(e.bill_ref_type) = 'text' "
+        "  AND (e.bill_ref_no IS NULL OR typeof(e.bill_ref_no) = 'text')) "
+        "GROUP BY is_debit, by_ref, k");
+    if (!sq) return sq.take_error();
+    sq->bind_all(company_id);
+    std::array<Pools, 2> pools;
+    for (;;) {
+        auto more = sq->step();
+        if (!more) return more.take_error();
+        if (!*more) break;
+        int64_t is_debit = 0, by_ref = 0;
+        std::string ref;
+        int64_t ledger = 0;
+        double amount = 0;
+        sqlite::RowReader r(*sq);
+        r >> is_debit >> by_ref;
+        if (by_ref) r >> ref; else r >> ledger;
+        r >> amount;
+        if (!r.ok()) return r.status().take_error();
+        int side = is_debit == 1 ? 1 : 0;
+        if (by_ref)
+            pools[side].by_reference[trim(ref)] += amount;
+        else
+            pools[side].by_party[ledger] += amount;
+    }
+
+    OutstandingReport report;
+    for (int side = 0; side < 2; ++side) {
+        auto& list = side == 0 ? report.receivables : report.payables;
+        int64_t total_paise = 0;
+        // Oldest bill first, so pools settle the oldest bills first and what
+        // a bill does not use stays for later ones.
+        for (const auto& b : bills[side]) {
+            double remaining = b.amount;
+            if (auto it = pools[side].by_reference.find(b.voucher_number);
+                it != pools[side].by_reference.end())
+                draw(remaining, it->second);
+            if (remaining > kOpenAbove && b.party_id) {
+                if (auto it = pools[side].by_party.find(*b.party_id); it != pools[side].by_party.end())
+                    draw(remaining, it->second);
+            }
+            if (remaining > kOpenAbove) {
+                OutstandingBill bill{b.id, b.party_name, b.group_name, b.voucher_number, b.date,
+                                     money(remaining), kSides[side].bill_type};
+                total_paise += to_paise(bill.amount);
+                list.push_back(std::move(bill));
+            }
+        }
+        std::stable_sort(list.begin(), list.end(),
+                         [](const OutstandingBill& a, const OutstandingBill& b) { return a.date > b.date; });
+        (side == 0 ? report.total_receivable : report.total_payable) =
+            static_cast<double>(total_paise) / 100.0;
+    }
+    return report;
+}
+
+std::optional<int64_t> day_number(const std::string& date) {
+    std::array<int64_t, 3> parts{};
+    size_t start = 0;
+    for (int i = 0; i < 3; ++i) {
+        size_t end = date.find('-', start);
+        bool last = i == 2;
+        if (last ? end != std::string::npos : end == std::string::npos) return std::nullopt;
+        std::string_view piece(date.data() + start, (last ? date.size() : end) - start);
+        if (!piece.empty() && piece.front() == '+') piece.remove_prefix(1);
+        if (piece.empty()) return std::nullopt;
+        // Pieces never hold a '-' (the text was split at them), so this
+        // reads digits only.
+        auto [p, ec] = std::from_chars(piece.data(), piece.data() + piece.size(), parts[i]);
+        if (ec != std::errc() || p != piece.data() + piece.size()) return std::nullopt;
+        start = end + 1;
+    }
+    int64_t y = 0, m = 0, total = 0;
+    if (__builtin_mul_overflow(parts[0], int64_t{365}, &y) ||
+        __builtin_mul_overflow(parts[1], int64_t{30}, &m) || __builtin_add_overflow(y, m, &total) ||
+        __builtin_add_overflow(total, parts[2], &total))
+        return std::nullopt;
+    return total;
+}
+
+AgeingAnalysisReport ageing_of(const OutstandingReport& report) {
+    // Ages are measured against a fixed reference day, not today.
+    const int64_t reference = *day_number("2026-10-14");
+    AgeingAnalysisReport out;
+    struct Paise {
+        int64_t b0 = 0, b1 = 0, b2 = 0, b3 = 0;
+    };
+    std::array<Paise, 2> sums;
+    for (int side = 0; side < 2; ++side) {
+        const auto& list = side == 0 ? report.receivables : report.payables;
+        for (const auto& bill : list) {
+            int64_t age = 0;
+            if (auto d = day_number(bill.date)) {
+                int64_t diff = 0;
+                if (!__builtin_sub_overflow(reference, *d, &diff) && diff > 0) age = diff;
+            }
+            const char* label;
+            int64_t paise = to_paise(bill.amount);
+            if (age <= 30) {
+                label = "0-30 Days";
+                sums[side].b0 += paise;
+            } else if (age <= 60) {
+                label = "31-60 Days";
+                sums[side].b1 += paise;
+            } else if (age <= 90) {
+                label = "61-90 Days";
+                sums[side].b2 += paise;
+            } else {
+                label = ">90 Days";
+                sums[side].b3 += paise;
+            }
+            out.bill_details.push_back(AgeingBillDetail{bill.voucher_number, bill.party_name, bill.date,
+                                                        side == 0 ? "Receivable" : "Payable", bill.amount,
+                                                        age, label});
+        }
+    }
+    // The amounts are whole paise already; summing them as paise keeps the
+    // bucket sums exact.
+    for (int side = 0; side < 2; ++side) {
+        auto& bucket = side == 0 ? out.receivables_ageing : out.payables_ageing;
+        const auto& s = sums[side];
+        bucket.days_0_30 = static_cast<double>(s.b0) / 100.0;
+        bucket.days_31_60 = static_cast<double>(s.b1) / 100.0;
+        bucket.days_61_90 = static_cast<double>(s.b2) / 100.0;
+        bucket.days_over_90 = static_cast<double>(s.b3) / 100.0;
+        bucket.total = static_cast<double>(s.b0 + s.b1 + s.b2 + s.b3) / 100.0;
+    }
+    return out;
+}
+
+}  // namespace zelvora::reports_detail

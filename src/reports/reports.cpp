@@ -1,0 +1,83 @@
+#include "reports/reports.h"
+
+#include "db/database.h"
+#include "db/sqlite.h"
+#include "reports/statements.h"
+
+namespace zelvora {
+
+namespace {
+
+// Runs one report under one hold of the connection lock, inside one read
+// transaction: every statement of it sees the same state of the file, also
+// when another process writes between them. Should the transaction not
+// open (one is already open), the lock alone still keeps this process's
+// writers out.
+template <class F>
+auto in_snapshot(Database& db, F&& f) {
+    return db.with_connection([&](sqlite3* conn) {
+        auto snapshot = sqlite::Transaction::begin(conn, "BEGIN DEFERRED");
+        return f(conn);
+    });
+}
+
+}  // namespace
+
+Result<TrialBalanceReport> Reports::get_trial_balance(Database& db, int64_t company_id) {
+    return in_snapshot(db, [&](sqlite3* c) { return reports_detail::trial_balance(c, company_id); });
+}
+
+Result<PnLReport> Reports::get_pnl(Database& db, int64_t company_id) {
+    return in_snapshot(db, [&](sqlite3* c) { return reports_detail::pnl(c, company_id); });
+}
+
+Result<BalanceSheetReport> Reports::get_balance_sheet(Database& db, int64_t company_id) {
+    return in_snapshot(db, [&](sqlite3* c) { return reports_detail::balance_sheet(c, company_id); });
+}
+
+Result<RatioAnalysisReport> Reports::get_ratio_analysis(Database& db, int64_t company_id) {
+    return in_snapshot(db, [&](sqlite3* c) { return reports_detail::ratio_analysis(c, company_id); });
+}
+
+CashFlowReport Reports::get_cash_flow(Database& db, int64_t company_id) {
+    return in_snapshot(db, [&](sqlite3* c) { return reports_detail::cash_flow(c, company_id); });
+}
+
+Result<std::vector<DayBookItem>> Reports::get_day_book(Database& db, int64_t company_id,
+                                                       const std::optional<std::string>& date,
+                                                       std::optional<int64_t> limit,
+                                                       std::optional<int64_t> offset) {
+    return db.with_connection([&](sqlite3* c) {
+        return reports_detail::day_book(c, company_id, date, limit.value_or(100), offset.value_or(0));
+    });
+}
+
+Result<int64_t> Reports::get_day_book_count(Database& db, int64_t company_id,
+                                            const std::optional<std::string>& date) {
+    return db.with_connection([&](sqlite3* c) { return reports_detail::day_book_count(c, company_id, date); });
+}
+
+Result<std::vector<AuditTrailRecord>> Reports::get_audit_trail(Database& db, int64_t company_id,
+                                                               int64_t limit) {
+    return db.with_connection([&](sqlite3* c) { return reports_detail::audit_trail(c, company_id, limit); });
+}
+
+Result<std::vector<StockSummaryRow>> Reports::get_stock_summary(Database& db, int64_t company_id) {
+    return db.with_connection([&](sqlite3* c) { return reports_detail::stock_summary(c, company_id); });
+}
+
+Result<OutstandingReport> Reports::get_outstandings(Database& db, int64_t company_id) {
+    return in_snapshot(db, [&](sqlite3* c) { return reports_detail::outstandings(c, company_id); });
+}
+
+Result<AgeingAnalysisReport> Reports::get_ageing_analysis(Database& db, int64_t company_id) {
+    auto report = get_outstandings(db, company_id);
+    if (!report) return report.take_error();
+    return reports_detail::ageing_of(*report);
+}
+
+DashboardReport Reports::get_dashboard(Database& db, int64_t company_id) {
+    return in_snapshot(db, [&](sqlite3* c) { return reports_detail::dashboard(c, company_id); });
+}
+
+}  // namespace zelvora
