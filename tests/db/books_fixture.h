@@ -81,6 +81,12 @@ inline VoucherEntry entry(int64_t ledger_id, double amount, bool is_debit, std::
     return e;
 }
 
+inline Company company_named(std::string name) {
+    Company c;
+    c.name = std::move(name);
+    return c;
+}
+
 // A balanced sales voucher of company 1: debtor debit, sales credit.
 inline Voucher sales_voucher(const std::string& number, double amount, const std::string& date = "2026-04-05") {
     Voucher v;
