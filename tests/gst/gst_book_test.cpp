@@ -216,6 +216,41 @@ TEST_F(GstBook, Gstr3bOfTheSmallBook) {
               R"j("cgst":405.0,"igst":0.0,"sgst":405.0},"title":"Eligible and Ineligible Input Tax Credit (ITC)"}})j");
 }
 
+TEST_F(GstBook, OnlyTheThousandNewestVouchersCount) {
+    post("Sales", "S-OLD", "2026-01-02", "Korvath Traders", "29", 1180.0,
+         {leg("Korvath Traders", 1180.0, true), leg("Sales Account (18% GST)", 1000.0, false),
+          leg("IGST", 180.0, false)});
+    auto receipts = [&](int from, int count) {
+        db_->with_connection([&](sqlite3* c) {
+            ASSERT_EQ(sqlite3_exec(c, "BEGIN", nullptr, nullptr, nullptr), SQLITE_OK);
+            for (int i = from; i < from + count; ++i) {
+                Voucher v;
+                v.company_id = 1;
+                v.voucher_type = "Receipt";
+                v.voucher_number = "R-" + std::to_string(i);
+                v.date = "2026-11-30";
+                v.total_amount = 10.0;
+                v.entries = {leg("Cash", 10.0, true), leg("Korvath Traders", 10.0, false)};
+                auto id = Database::create_voucher_in_transaction(c, v);
+                ASSERT_TRUE(id.ok()) << id.error();
+            }
+            ASSERT_EQ(sqlite3_exec(c, "COMMIT", nullptr, nullptr, nullptr), SQLITE_OK);
+        });
+    };
+    auto sales_seen = [&] {
+        auto r1 = GstEngine::generate_gstr1(*db_, 1);
+        auto r3 = GstEngine::generate_gstr3b(*db_, 1);
+        EXPECT_TRUE(r1.ok() && r3.ok());
+        const double igst = (*r3)["table_3_1"]["outward_taxable_supplies"]["igst"].get<double>();
+        EXPECT_EQ(r1->gt != 0.0, igst != 0.0);
+        return r1->gt != 0.0;
+    };
+    receipts(0, 999);
+    EXPECT_TRUE(sales_seen());  // the thousandth newest
+    receipts(999, 1);
+    EXPECT_FALSE(sales_seen());  // now the thousand-and-first
+}
+
 TEST_F(GstBook, AFailedReadIsAnErrorAndNeverAPlaceholderReturn) {
     post_book();
     // No such company: no return at all rather than one under a stand-in GSTIN.
