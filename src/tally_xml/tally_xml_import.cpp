@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "db/database.h"
+#include "db/internal.h"
 #include "db/sqlite.h"
 #include "tally_xml/tally_xml_engine.h"
 
@@ -209,10 +210,12 @@ void Import::ledgers(const std::vector<std::string_view>& elements) {
         if (auto m = read_ledger(el)) masters.push_back(std::move(*m));
     }
     write_masters(masters, "ledger", [this](sqlite3* conn, const LedgerMaster& m) -> Status {
-        // An unknown or unreadable group files the ledger under group 1.
+        // An unknown or unreadable group files the ledger where the books
+        // file any master whose group is missing (group 1 for company 1).
         auto group = sqlite::query_int64(
             conn, "SELECT id FROM account_groups WHERE company_id = ?1 AND LOWER(name) = LOWER(?2)",
             company_id_, m.parent);
+        if (!group.ok()) group = db_detail::fallback_group_id(conn, company_id_);
         const int64_t group_id = group.ok() ? *group : 1;
         auto existing = sqlite::query_int64(
             conn, "SELECT id FROM ledgers WHERE company_id = ?1 AND LOWER(name) = LOWER(?2)", company_id_,
@@ -259,6 +262,7 @@ void Import::stock_items(const std::vector<std::string_view>& elements) {
             }
             unit = sqlite::query_int64(conn, kUnitLookup, company_id_, m.unit);
         }
+        if (!unit.ok()) unit = db_detail::fallback_unit_id(conn, company_id_);
         const int64_t unit_id = unit.ok() ? *unit : 1;
         auto existing = sqlite::query_int64(
             conn, "SELECT id FROM stock_items WHERE company_id = ?1 AND LOWER(name) = LOWER(?2)", company_id_,

@@ -257,6 +257,32 @@ TEST_F(TallyXmlImport, LedgerUpdateKeepsDetailsAndUnknownGroupFallsBack) {
     EXPECT_EQ(std::count_if(all->begin(), all->end(), [](const Ledger& x) { return x.name == "NILA AGENCIES"; }), 0);
 }
 
+// Masters of another company stay within that company, also when their group
+// is unknown.
+TEST_F(TallyXmlImport, SecondCompanyKeepsItsOwnGroups) {
+    Company c;
+    c.name = "Second Books";
+    c.financial_year_from = "2025-04-01";
+    c.books_from = "2025-04-01";
+    auto id = db_->create_company(c);
+    ASSERT_TRUE(id.ok()) << id.error();
+    auto r = import(ledger_xml("Lone Ledger", "<PARENT>No Such Group</PARENT>") +
+                        "<STOCKITEM><NAME>Lone Item</NAME><BASEUNITS>Nos</BASEUNITS></STOCKITEM>",
+                    *id);
+    ASSERT_TRUE(r.ok()) << r.error();
+    EXPECT_EQ(*r, 2u);
+    auto ledgers = db_->get_ledgers(*id);
+    auto groups = db_->get_groups(*id);
+    ASSERT_TRUE(ledgers.ok() && groups.ok());
+    const auto lone = std::find_if(ledgers->begin(), ledgers->end(), [](const Ledger& l) { return l.name == "Lone Ledger"; });
+    ASSERT_NE(lone, ledgers->end());
+    EXPECT_TRUE(std::any_of(groups->begin(), groups->end(), [&](const AccountGroup& g) { return g.id == lone->group_id; }));
+    auto items = db_->get_stock_items(*id);
+    ASSERT_TRUE(items.ok());
+    ASSERT_EQ(items->size(), 1u);
+    EXPECT_EQ(items->front().unit_symbol, "Nos");
+}
+
 // A master that could not be written is not counted, and a call that wrote
 // nothing says why instead of claiming an import.
 TEST_F(TallyXmlImport, FailedMastersAreNotCounted) {
