@@ -1,0 +1,118 @@
+// The dashboard's own rules: trend months, top ledgers, receivable days and
+// a company that does not exist.
+#include <gtest/gtest.h>
+
+#include "books_fixture.h"
+#include "reports/reports.h"
+
+namespace zelvora::testing {
+namespace {
+
+std::vector<std::string> labels(const std::vector<MonthlyTrendPoint>& points) {
+    std::vector<std::string> out;
+    for (const auto& p : points) out.push_back(p.month);
+    return out;
+}
+
+TEST_F(BooksTest, TrendMonthsFollowTheStartYearFromAprilToMarch) {
+    struct Case {
+        const char* year_from;
+        const char* first;
+        const char* tenth;
+        const char* last;
+    };
+    const Case cases[] = {
+        {"2027-04-01", "Apr-27", "Jan-28", "Mar-28"},
+        {"2026-01-01", "Apr-26", "Jan-27", "Mar-27"},  // only the year is used
+        {"not a date", "Apr-26", "Jan-27", "Mar-27"},
+        {"2099-04-01", "Apr-99", "Jan-00", "Mar-00"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.year_from);
+        sql(std::string("UPDATE companies SET financial_year_from = '") + c.year_from + "' WHERE id = 1");
+        DashboardReport d = Reports::get_dashboard(db(), 1);
+        auto months = labels(d.sales_trend);
+        ASSERT_EQ(months.size(), 12u);
+        EXPECT_EQ(months[0], c.first);
+        EXPECT_EQ(months[9], c.tenth);
+        EXPECT_EQ(months[11], c.last);
+        EXPECT_EQ(labels(d.purchase_trend), months);
+        EXPECT_EQ(d.period, "1-Apr-2026 to 31-Mar-2027");
+    }
+}
+
+TEST_F(BooksTest, TrendsCountSalesAndPurchasesWithTheirOrders) {
+    sql("UPDATE companies SET financial_year_from = '2027-04-01' WHERE id = 1");
+    post("Sales", "S1", "2027-05-03", kDhanvek, {dr(kDhanvek, 100.25), cr(kSales, 100.25)});
+    post("Sales Order", "SO1", "2027-05-20", kDhanvek, {dr(kDhanvek, 50), cr(kSales, 50)});
+    post("Delivery Note", "DN1", "2027-05-21", kDhanvek, {dr(kDhanvek, 70), cr(kSales, 70)});
+    post("Purchase Order", "PO1", "2028-03-31", kTorvane, {dr(kPurchase, 30), cr(kTorvane, 30)});
+    post("Sales", "S-PREV", "2026-05-03", kDhanvek, {dr(kDhanvek, 999), cr(kSales, 999)});  // the year before
+
+    DashboardReport d = Reports::get_dashboard(db(), 1);
+    EXPECT_EQ(d.sales_trend[1].month, "May-27");
+    EXPECT_EQ(d.sales_trend[1].count, 2);
+    EXPECT_DOUBLE_EQ(d.sales_trend[1].amount, 150.25);
+    EXPECT_EQ(d.purchase_trend[11].count, 1);
+    EXPECT_DOUBLE_EQ(d.purchase_trend[11].amount, 30);
+    int64_t sales_count = 0, purchase_count = 0;
+    for (const auto& p : d.sales_trend) sales_count += p.count;
+    for (const auto& p : d.purchase_trend) purchase_count += p.count;
+    EXPECT_EQ(sales_count, 2);
+    EXPECT_EQ(purchase_count, 1);
+}
+
+TEST_F(BooksTest, ACompanyWithoutARowGivesZerosAndStillTheFixedPeriod) {
+    DashboardReport d = Reports::get_dashboard(db(), 999);
+    EXPECT_EQ(d.period, "1-Apr-2026 to 31-Mar-2027");
+    ASSERT_EQ(d.sales_trend.size(), 12u);
+    EXPECT_EQ(d.sales_trend[0].month, "Apr-26");
+    for (const auto& p : d.sales_trend) EXPECT_EQ(p.count, 0);
+    EXPECT_TRUE(d.cash_bank_accounts.empty());
+    EXPECT_TRUE(d.top_ledgers.empty());
+    EXPECT_EQ(d.trading_details.net_profit_loss, 0);
+    EXPECT_EQ(d.assets_liabilities.current_assets, 0);
+    EXPECT_EQ(d.receivables_payables.total_receivables, 0);
+    EXPECT_EQ(d.accounting_ratios.current_ratio, 0);
+    EXPECT_EQ(d.inventory_details.total_items_count, 0);
+}
+
+TEST_F(BooksTest, TopLedgersAreTheEightLargestLeavingOutSuspense) {
+    Company c;
+    c.name = "Top Ledger Traders";
+    c.financial_year_from = "2026-04-01";
+    auto company = db().create_company(c);
+    ASSERT_TRUE(company.ok()) << company.error();
+    int64_t debtors = group_id("Sundry Debtors", *company);
+    const std::pair<const char*, double> balances[] = {
+        {"L01", 100}, {"L02", 900}, {"L03", 500}, {"L04", 500}, {"L05", 500},
+        {"L06", 800}, {"L07", 50},  {"L08", 700}, {"L09", 20},  {"L10", 600},
+    };
+    for (const auto& [name, amount] : balances) add_ledger(name, debtors, amount, true, *company);
+    // Larger than all, but suspense; the row of the openings' difference
+    // (330 on the debit side) is left out too.
+    add_ledger("Suspense Clearing", debtors, 5000, false, *company);
+
+    DashboardReport d = Reports::get_dashboard(db(), *company);
+    std::vector<std::string> names;
+    for (const auto& row : d.top_ledgers) names.push_back(row.name);
+    EXPECT_EQ(names, (std::vector<std::string>{"L02", "L06", "L08", "L10", "L03", "L04", "L05", "L01"}));
+    EXPECT_DOUBLE_EQ(d.top_ledgers[0].balance, 900);
+    EXPECT_TRUE(d.top_ledgers[0].is_debit);
+}
+
+TEST_F(BooksTest, ReceivableDaysFromOpenReceivablesAndSales) {
+    DashboardReport none = Reports::get_dashboard(db(), 1);
+    EXPECT_EQ(none.accounting_ratios.receivable_turnover_days, 0);  // no sales
+
+    post("Sales", "S1", "2026-05-01", kDhanvek, {dr(kDhanvek, 365000), cr(kSales, 365000)});
+    post("Receipt", "R1", "2026-05-02", kDhanvek, {dr(kCash, 328500), cr(kDhanvek, 328500, "On Account")});
+    DashboardReport d = Reports::get_dashboard(db(), 1);
+    EXPECT_DOUBLE_EQ(d.receivables_payables.total_receivables, 36500);
+    EXPECT_DOUBLE_EQ(d.accounting_ratios.receivable_turnover_days, 36.5);
+    // 2026-05-01 is 163 days before the ageing reference day: overdue.
+    EXPECT_DOUBLE_EQ(d.receivables_payables.overdue_receivables, 36500);
+}
+
+}  // namespace
+}  // namespace zelvora::testing

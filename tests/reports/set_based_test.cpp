@@ -1,0 +1,361 @@
+// The reports read the books with grouped statements (one per report part,
+// not one per ledger, item, bill or month). Over a random book they must
+// give exactly what the plain row-by-row reading gives.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <random>
+#include <unordered_map>
+
+#include "books_fixture.h"
+#include "db/sqlite.h"
+#include "models/json.h"
+#include "models/money.h"
+#include "reports/reports.h"
+
+namespace zelvora::testing {
+namespace {
+
+#define FY "(SELECT financial_year_from FROM companies WHERE id = 1)"
+
+class RandomBook : public BooksTest {
+protected:
+    void SetUp() override {
+        BooksTest::SetUp();
+        std::mt19937 rng(20261014);
+        auto pick = [&](const auto& v) { return v[std::uniform_int_distribution<size_t>(0, v.size() - 1)(rng)]; };
+        auto money_between = [&](int lo, int hi) {
+            return std::uniform_int_distribution<int>(lo * 100, hi * 100)(rng) / 100.0;
+        };
+
+        int64_t deep_debtors = add_group("Key Accounts", add_group("North Debtors", group_id("Sundry Debtors")));
+        int64_t deep_sales = add_group("Online", add_group("Retail Sales", group_id("Sales Accounts")));
+        int64_t deep_banks = add_group("Branch Banks", group_id("Bank Accounts"));
+        int64_t expenses = add_group("Office Costs", group_id("Indirect Expenses"));
+        for (int i = 0; i < 8; ++i)
+            customers_.push_back(add_ledger("Customer " + std::to_string(i),
+                                            i % 2 ? deep_debtors : group_id("Sundry Debtors"), i * 100.5, true));
+        for (int i = 0; i < 4; ++i)
+            suppliers_.push_back(add_ledger("Supplier " + std::to_string(i), group_id("Sundry Creditors"), i * 75.25, false));
+        std::vector<int64_t> sales = {kSales, add_ledger("Online Sales", deep_sales)};
+        std::vector<int64_t> banks = {kCash, kStateBank, add_ledger("Branch Bank", deep_banks, 1234.56, true)};
+        std::vector<int64_t> costs = {add_ledger("Rent", expenses), add_ledger("Wages", group_id("Direct Expenses"))};
+        std::vector<int64_t> items = {kRice, kTubeLight};
+        for (int i = 0; i < 4; ++i) items.push_back(add_item("Item " + std::to_string(i), i * 3.0, 10.0 + i));
+
+        const std::vector<std::string> dates_from = {"2025-11-", "2026-02-", "2026-04-", "2026-06-", "2026-09-",
+                                                     "2026-12-", "2027-03-", "2027-05-"};
+        std::vector<std::string> sale_numbers, purchase_numbers;
+        for (int n = 0; n < 240; ++n) {
+            std::string date = pick(dates_from) + std::to_string(10 + n % 19);
+            std::string num = std::to_string(n);
+            int kind = std::uniform_int_distribution<int>(0, 9)(rng);
+            double amount = money_between(10, 5000);
+            double tax = round2(amount * 0.18);
+            if (kind <= 2) {  // sales, orders and notes with stock lines
+                const char* type = kind == 0 ? "Sales" : kind == 1 ? "Sales Order" : "Debit Note";
+                std::optional<int64_t> party;
+                if (n % 9) party = pick(customers_);
+                post(type, "S-" + num, date, party,
+                     {dr(party.value_or(kCash), amount + tax), cr(pick(sales), amount), cr(kIgst, tax)},
+                     {{pick(items), static_cast<double>(1 + n % 7), amount}});
+                if (kind != 1) sale_numbers.push_back("S-" + num);
+            } else if (kind <= 4) {
+                const char* type = kind == 3 ? "Purchase" : "Credit Note";
+                int64_t party = pick(suppliers_);
+                post(type, "P-" + num, date, party, {dr(kPurchase, amount), dr(kIgst, tax), cr(party, amount + tax)},
+                     {{pick(items), static_cast<double>(1 + n % 5), amount}});
+                purchase_numbers.push_back("P-" + num);
+            } else if (kind <= 6) {  // receipts against bills, on account, or with a padded reference
+                int64_t party = pick(customers_);
+                std::string ref_type = pick(std::vector<std::string>{"Agst Ref", "On Account", "Agst Ref", "New Ref"});
+                std::optional<std::string> ref;
+                if (ref_type == "Agst Ref" && !sale_numbers.empty())
+                    ref = (n % 4 ? "" : " ") + pick(sale_numbers) + (n % 3 ? "" : "\t");
+                post("Receipt", "R-" + num, date, party, {dr(pick(banks), amount), cr(party, amount, ref_type, ref)});
+            } else if (kind == 7) {
+                int64_t party = pick(suppliers_);
+                std::optional<std::string> ref;
+                if (!purchase_numbers.empty() && n % 2) ref = pick(purchase_numbers);
+                post("Payment", "PY-" + num, date, party,
+                     {dr(party, amount, ref ? "Agst Ref" : "On Account", ref), cr(pick(banks), amount)});
+            } else if (kind == 8) {
+                post("Journal", "J-" + num, date, std::nullopt, {dr(pick(costs), amount), cr(pick(banks), amount)});
+            } else {
+                const char* type = n % 2 ? "Receipt Note" : "Delivery Note";
+                post(type, "N-" + num, date, std::nullopt, {dr(kCash, 1), cr(kSales, 1)},
+                     {{pick(items), static_cast<double>(2 + n % 3), amount}});
+            }
+        }
+    }
+
+    // Runs `sql` with the parameters and maps every row.
+    template <class T, class... P>
+    std::vector<T> rows(const char* sql, std::function<T(sqlite::RowReader&)> map, const P&... params) {
+        return db().with_connection([&](sqlite3* c) {
+            auto st = sqlite::Statement::prepare(c, sql);
+            EXPECT_TRUE(st.ok()) << (st.ok() ? "" : st.error());
+            st->bind_all(params...);
+            auto all = sqlite::query_all<T>(*st, map);
+            EXPECT_TRUE(all.ok()) << (all.ok() ? "" : all.error());
+            return all.ok() ? *all : std::vector<T>{};
+        });
+    }
+
+    std::pair<double, double> two(const char* sql, auto... params) {
+        auto r = rows<std::pair<double, double>>(sql, [](sqlite::RowReader& rr) {
+            std::pair<double, double> p;
+            rr >> p.first >> p.second;
+            return p;
+        }, params...);
+        return r.empty() ? std::pair<double, double>{} : r[0];
+    }
+
+    std::vector<int64_t> customers_, suppliers_;
+};
+
+TEST_F(RandomBook, TrialBalanceEqualsOneQueryPerLedger) {
+    struct L {
+        int64_t id;
+        std::string name, group;
+        double opening;
+        int64_t is_debit;
+    };
+    auto ledgers = rows<L>(
+        "SELECT l.id, l.name, g.name, l.opening_balance, l.is_debit FROM ledgers l "
+        "JOIN account_groups g ON g.id = l.group_id WHERE l.company_id = 1 ORDER BY g.nature, g.name, l.name",
+        [](sqlite::RowReader& r) {
+            L l;
+            r >> l.id >> l.name >> l.group >> l.opening >> l.is_debit;
+            return l;
+        });
+    std::vector<TrialBalanceRow> expected;
+    double debit_openings = 0, credit_openings = 0;
+    for (const auto& l : ledgers) {
+        auto [d, c] = two("SELECT TOTAL(CASE WHEN e.is_debit = 1 THEN e.amount END), "
+                          "TOTAL(CASE WHEN e.is_debit = 0 THEN e.amount END) FROM voucher_entries e "
+                          "JOIN vouchers v ON v.id = e.voucher_id WHERE e.ledger_id = ?1 AND v.company_id = 1 "
+                          "AND v.date >= " FY, l.id);
+        (l.is_debit ? debit_openings : credit_openings) += l.opening;
+        (l.is_debit ? d : c) += l.opening;
+        if (std::fabs(d - c) <= 0.001) continue;
+        expected.push_back({l.group, l.name, d >= c ? round2(d - c) : 0.0, d >= c ? 0.0 : round2(c - d)});
+    }
+    double x = debit_openings - credit_openings;
+    if (std::fabs(x) > 0.001)
+        expected.push_back({"Branch / Suspense", "Diff. in Opening Balances", x < 0 ? round2(-x) : 0.0,
+                            x > 0 ? round2(x) : 0.0});
+
+    auto tb = Reports::get_trial_balance(db(), 1);
+    ASSERT_TRUE(tb.ok()) << tb.error();
+    ASSERT_GT(expected.size(), 15u);
+    EXPECT_EQ(to_json(tb->rows), to_json(expected));
+    double total_debit = 0, total_credit = 0;
+    for (const auto& r : expected) total_debit += r.debit, total_credit += r.credit;
+    EXPECT_DOUBLE_EQ(tb->total_debit, round2(total_debit));
+    EXPECT_DOUBLE_EQ(tb->total_credit, round2(total_credit));
+}
+
+TEST_F(RandomBook, StockFiguresEqualTwoQueriesPerItem) {
+    struct Item {
+        int64_t id;
+        std::string name;
+        double q0, r0;
+    };
+    auto items = rows<Item>("SELECT s.id, s.name, s.opening_qty, s.opening_rate FROM stock_items s "
+                            "JOIN units u ON u.id = s.unit_id WHERE s.company_id = 1 ORDER BY s.name",
+                            [](sqlite::RowReader& r) {
+                                Item i;
+                                r >> i.id >> i.name >> i.q0 >> i.r0;
+                                return i;
+                            });
+    std::vector<StockSummaryRow> expected;
+    double closing_stock = 0;
+    for (const auto& item : items) {
+        auto [qi, ai] = two("SELECT TOTAL(ie.quantity), TOTAL(ie.amount) FROM inventory_entries ie "
+                            "JOIN vouchers v ON v.id = ie.voucher_id WHERE ie.stock_item_id = ?1 AND v.date >= " FY
+                            " AND v.voucher_type IN ('Purchase', 'Receipt Note', 'Credit Note', 'Rejections In', "
+                            "'Material In')", item.id);
+        auto [qo, unused] = two("SELECT TOTAL(ie.quantity), 0.0 FROM inventory_entries ie "
+                                "JOIN vouchers v ON v.id = ie.voucher_id WHERE ie.stock_item_id = ?1 AND v.date >= " FY
+                                " AND v.voucher_type IN ('Sales', 'Delivery Note', 'Debit Note', 'Rejections Out', "
+                                "'Material Out')", item.id);
+        double q = item.q0 + qi;
+        double rate = q > 0 ? (item.q0 * item.r0 + ai) / q : (item.r0 > 0 ? item.r0 : 0);
+        double closing = std::max(q - qo, 0.0);
+        closing_stock += closing * rate;
+        auto hsn = rows<std::string>("SELECT COALESCE(hsn_sac, '') FROM stock_items WHERE id = ?1",
+                                     [](sqlite::RowReader& r) {
+                                         std::string s;
+                                         r >> s;
+                                         return s;
+                                     }, item.id);
+        auto unit = rows<std::string>("SELECT u.symbol FROM stock_items s JOIN units u ON u.id = s.unit_id "
+                                      "WHERE s.id = ?1", [](sqlite::RowReader& r) {
+                                          std::string s;
+                                          r >> s;
+                                          return s;
+                                      }, item.id);
+        expected.push_back({item.name, hsn[0], unit[0], item.q0, qi, qo, closing, round2(closing * rate)});
+    }
+    auto summary = Reports::get_stock_summary(db(), 1);
+    ASSERT_TRUE(summary.ok()) << summary.error();
+    EXPECT_EQ(to_json(*summary), to_json(expected));
+    auto pnl = Reports::get_pnl(db(), 1);
+    ASSERT_TRUE(pnl.ok()) << pnl.error();
+    EXPECT_DOUBLE_EQ(pnl->closing_stock, round2(closing_stock));
+}
+
+TEST_F(RandomBook, OpenBillsEqualMatchingEverySettlementRowInTurn) {
+    struct Bill {
+        int64_t id;
+        std::optional<int64_t> party;
+        std::string party_name, voucher_number, date;
+        std::optional<std::string> group;
+        double amount;
+    };
+    struct Settle {
+        int64_t ledger;
+        double amount;
+        std::string ref_type;
+        std::optional<std::string> ref;
+    };
+    auto trim = [](std::string s) {
+        const char* ws = " \t\n\v\f\r";
+        s.erase(0, s.find_first_not_of(ws));
+        s.erase(s.find_last_not_of(ws) + 1);
+        return s;
+    };
+    OutstandingReport expected;
+    for (int side = 0; side < 2; ++side) {
+        auto bills = rows<Bill>(
+            "SELECT v.id, v.party_ledger_id, COALESCE(l.name, 'Party'), v.voucher_number, v.date, g.name, "
+            "v.total_amount FROM vouchers v LEFT JOIN ledgers l ON l.id = v.party_ledger_id "
+            "LEFT JOIN account_groups g ON g.id = l.group_id WHERE v.company_id = 1 AND v.voucher_type IN (?1, ?2) "
+            "ORDER BY v.date, v.id",
+            [](sqlite::RowReader& r) {
+                Bill b;
+                r >> b.id >> b.party >> b.party_name >> b.voucher_number >> b.date >> b.group >> b.amount;
+                return b;
+            },
+            side ? "Purchase" : "Sales", side ? "Credit Note" : "Debit Note");
+        auto settlements = rows<Settle>(
+            "SELECT e.ledger_id, e.amount, e.bill_ref_type, e.bill_ref_no FROM voucher_entries e "
+            "JOIN vouchers v ON v.id = e.voucher_id WHERE v.company_id = 1 AND v.voucher_type <> ?1 "
+            "AND e.is_debit = ?2",
+            [](sqlite::RowReader& r) {
+                Settle s;
+                r >> s.ledger >> s.amount >> s.ref_type >> s.ref;
+                return s;
+            },
+            side ? "Purchase" : "Sales", side);
+        std::unordered_map<std::string, double> by_ref;
+        std::unordered_map<int64_t, double> by_party;
+        for (const auto& s : settlements) {
+            if (s.ref_type == "Agst Ref" && s.ref) by_ref[trim(*s.ref)] += s.amount;
+            else by_party[s.ledger] += s.amount;
+        }
+        auto& list = side ? expected.payables : expected.receivables;
+        double total = 0;
+        for (const auto& b : bills) {
+            double remaining = b.amount;
+            if (auto it = by_ref.find(b.voucher_number); it != by_ref.end()) {
+                double applied = std::min(remaining, it->second);
+                it->second -= applied;
+                remaining -= applied;
+            }
+            if (remaining > 0.005 && b.party) {
+                if (auto it = by_party.find(*b.party); it != by_party.end()) {
+                    double applied = std::min(remaining, it->second);
+                    it->second -= applied;
+                    remaining -= applied;
+                }
+            }
+            if (remaining > 0.005) {
+                list.push_back({b.id, b.party_name, b.group.value_or(side ? "Sundry Creditors" : "Sundry Debtors"),
+                                b.voucher_number, b.date, round2(remaining), side ? "Payable" : "Receivable"});
+                total += round2(remaining);
+            }
+        }
+        std::stable_sort(list.begin(), list.end(), [](const auto& a, const auto& b) { return a.date > b.date; });
+        (side ? expected.total_payable : expected.total_receivable) = round2(total);
+    }
+    auto report = Reports::get_outstandings(db(), 1);
+    ASSERT_TRUE(report.ok()) << report.error();
+    ASSERT_GT(expected.receivables.size(), 5u);
+    ASSERT_GT(expected.payables.size(), 3u);
+    EXPECT_EQ(to_json(*report), to_json(expected));
+}
+
+TEST_F(RandomBook, DashboardEqualsTheReportsAndOneQueryPerMonth) {
+    DashboardReport d = Reports::get_dashboard(db(), 1);
+    // Twelve months of each trend, one query each.
+    const char* keys[] = {"2026-04", "2026-05", "2026-06", "2026-07", "2026-08", "2026-09",
+                          "2026-10", "2026-11", "2026-12", "2027-01", "2027-02", "2027-03"};
+    int64_t counted = 0;
+    for (int i = 0; i < 12; ++i) {
+        auto sales = two("SELECT COUNT(*), TOTAL(total_amount) FROM vouchers WHERE company_id = 1 "
+                         "AND strftime('%Y-%m', date) = ?1 AND voucher_type IN ('Sales', 'Sales Order')", keys[i]);
+        auto purchases = two("SELECT COUNT(*), TOTAL(total_amount) FROM vouchers WHERE company_id = 1 "
+                             "AND strftime('%Y-%m', date) = ?1 AND voucher_type IN ('Purchase', 'Purchase Order')",
+                             keys[i]);
+        EXPECT_EQ(d.sales_trend[i].count, static_cast<int64_t>(sales.first)) << keys[i];
+        EXPECT_DOUBLE_EQ(d.sales_trend[i].amount, round2(sales.second)) << keys[i];
+        EXPECT_EQ(d.purchase_trend[i].count, static_cast<int64_t>(purchases.first)) << keys[i];
+        EXPECT_DOUBLE_EQ(d.purchase_trend[i].amount, round2(purchases.second)) << keys[i];
+        counted += d.sales_trend[i].count + d.purchase_trend[i].count;
+    }
+    EXPECT_GT(counted, 20);
+
+    auto pnl = Reports::get_pnl(db(), 1);
+    auto bs = Reports::get_balance_sheet(db(), 1);
+    auto ratios = Reports::get_ratio_analysis(db(), 1);
+    auto os = Reports::get_outstandings(db(), 1);
+    auto ageing = Reports::get_ageing_analysis(db(), 1);
+    auto stock = Reports::get_stock_summary(db(), 1);
+    ASSERT_TRUE(pnl.ok() && bs.ok() && ratios.ok() && os.ok() && ageing.ok() && stock.ok());
+    CashFlowReport cf = Reports::get_cash_flow(db(), 1);
+    EXPECT_EQ(to_json(d.cash_in_out), to_json(CashInOutSummary{cf.net_cash_flow, cf.cash_inflow, cf.cash_outflow}));
+    EXPECT_EQ(to_json(d.trading_details),
+              to_json(TradingDetailsSummary{pnl->gross_profit, pnl->net_profit, pnl->sales, pnl->purchases}));
+    EXPECT_EQ(to_json(d.assets_liabilities),
+              to_json(AssetsLiabilitiesSummary{bs->current_assets, bs->current_liabilities, ratios->working_capital}));
+    EXPECT_DOUBLE_EQ(d.receivables_payables.total_receivables, os->total_receivable);
+    EXPECT_DOUBLE_EQ(d.receivables_payables.total_payables, os->total_payable);
+    const auto& ra = ageing->receivables_ageing;
+    EXPECT_DOUBLE_EQ(d.receivables_payables.overdue_receivables,
+                     round2(ra.days_31_60 + ra.days_61_90 + ra.days_over_90));
+    EXPECT_DOUBLE_EQ(d.accounting_ratios.current_ratio, ratios->current_ratio);
+    EXPECT_DOUBLE_EQ(d.accounting_ratios.quick_ratio, ratios->quick_ratio);
+    EXPECT_DOUBLE_EQ(d.accounting_ratios.gp_ratio, ratios->gross_profit_pct);
+    EXPECT_DOUBLE_EQ(d.accounting_ratios.np_ratio, ratios->net_profit_pct);
+    EXPECT_DOUBLE_EQ(d.accounting_ratios.inventory_turnover, ratios->inventory_turnover_ratio);
+    EXPECT_DOUBLE_EQ(d.accounting_ratios.return_on_investment, ratios->return_on_capital_employed_pct);
+    EXPECT_EQ(d.inventory_details.total_items_count, static_cast<int64_t>(stock->size()));
+    // The random book is balanced and every ledger sits under a heading.
+    EXPECT_DOUBLE_EQ(bs->difference, 0);
+    EXPECT_DOUBLE_EQ(bs->total_assets, bs->total_liabilities);
+}
+
+TEST_F(RandomBook, ProfitAndLossEqualsOneQueryPerGroupTree) {
+    auto group_sum = [&](const char* name) {
+        return two("WITH RECURSIVE tree(id) AS (SELECT id FROM account_groups WHERE company_id = 1 AND name = ?1 "
+                   "UNION SELECT g.id FROM account_groups g JOIN tree ON g.parent_id = tree.id) "
+                   "SELECT TOTAL(CASE WHEN e.is_debit = 1 THEN e.amount ELSE -e.amount END), 0.0 "
+                   "FROM voucher_entries e JOIN vouchers v ON v.id = e.voucher_id "
+                   "JOIN ledgers l ON l.id = e.ledger_id WHERE v.company_id = 1 AND v.date >= " FY
+                   " AND l.group_id IN (SELECT id FROM tree)", name).first;
+    };
+    auto pnl = Reports::get_pnl(db(), 1);
+    ASSERT_TRUE(pnl.ok()) << pnl.error();
+    EXPECT_DOUBLE_EQ(pnl->sales, round2(-group_sum("Sales Accounts")));
+    EXPECT_DOUBLE_EQ(pnl->purchases, round2(group_sum("Purchase Accounts")));
+    EXPECT_DOUBLE_EQ(pnl->direct_expenses, round2(group_sum("Direct Expenses")));
+    EXPECT_DOUBLE_EQ(pnl->indirect_expenses, round2(group_sum("Indirect Expenses")));
+    EXPECT_GT(pnl->indirect_expenses, 0);  // all of it below a user group
+    EXPECT_DOUBLE_EQ(pnl->direct_incomes, 0);
+}
+
+}  // namespace
+}  // namespace zelvora::testing
