@@ -1,0 +1,376 @@
+// The loopback Tally XML listener. One I/O thread reads and writes every
+// connection asynchronously; complete requests go, in the order they were
+// read, to a queue that the serving thread handles one at a time. The
+// handler takes the database lock (inside the database operations and for
+// the time query) and the state lock (to count a push), never both at once.
+#include "tally_xml/port9000_server.h"
+
+#include <signal.h>
+
+#include <boost/asio.hpp>
+#include <boost/beast/core.hpp>
+#include <boost/beast/http.hpp>
+#include <chrono>
+#include <deque>
+#include <exception>
+#include <functional>
+#include <iostream>
+#include <thread>
+#include <utility>
+#include <vector>
+
+#include "db/database.h"
+#include "db/sqlite.h"
+#include "tally_xml/port9000_state.h"
+#include "tally_xml/tally_xml_engine.h"
+
+namespace zelvora {
+
+namespace asio = boost::asio;
+namespace beast = boost::beast;
+namespace http = beast::http;
+using tcp = asio::ip::tcp;
+
+namespace {
+
+using Request = http::request<http::string_body>;
+using Response = http::response<http::string_body>;
+
+constexpr int64_t kCompanyId = 1;
+constexpr std::size_t kExportVoucherLimit = 1000;
+// An idle or stalled connection is dropped after this long, so it cannot pin
+// a socket for ever.
+constexpr std::chrono::seconds kConnectionIdle{120};
+
+Response xml_reply(const Request& req, std::string body) {
+    Response res{http::status::ok, req.version()};
+    res.set(http::field::content_type, "text/xml; charset=utf-8");
+    res.set(http::field::access_control_allow_origin, "*");
+    res.body() = std::move(body);
+    return res;
+}
+
+Response plain_reply(const Request& req, http::status status, std::string body) {
+    Response res{status, req.version()};
+    if (!body.empty()) res.set(http::field::content_type, "text/plain; charset=utf-8");
+    res.body() = std::move(body);
+    return res;
+}
+
+std::string local_time(Database& db) {
+    std::string time(port9000::kFallbackTime);
+    db.with_connection([&time](sqlite3* conn) {
+        auto st = sqlite::Statement::prepare(conn, "SELECT datetime('now', 'localtime')");
+        if (!st.ok()) return;
+        auto row = sqlite::query_one<std::string>(*st, [](sqlite::RowReader& r) {
+            std::string v;
+            r >> v;
+            return v;
+        });
+        if (row.ok()) time = std::move(*row);
+    });
+    return time;
+}
+
+std::string export_document(Database& db, port9000::ExportKind kind) {
+    switch (kind) {
+        case port9000::ExportKind::Companies: {
+            auto companies = db.get_companies();
+            return TallyXmlEngine::export_companies_to_xml(companies.ok() ? *companies : std::vector<Company>{});
+        }
+        case port9000::ExportKind::Ledgers: {
+            auto ledgers = db.get_ledgers(kCompanyId);
+            return TallyXmlEngine::export_ledgers_to_xml(ledgers.ok() ? *ledgers : std::vector<Ledger>{});
+        }
+        default: {
+            auto vouchers = db.get_vouchers(kCompanyId, kExportVoucherLimit);
+            return TallyXmlEngine::export_vouchers_to_xml(vouchers.ok() ? *vouchers : std::vector<Voucher>{});
+        }
+    }
+}
+
+}  // namespace
+
+struct Port9000Listener::Impl {
+    std::shared_ptr<Database> db;
+    std::shared_ptr<Port9000State> state;
+    asio::io_context io{1};
+    tcp::acceptor acceptor{io};
+    asio::steady_timer accept_retry{io};
+    uint16_t port = 0;
+
+    std::mutex mutex;
+    std::condition_variable cv;
+    std::deque<std::function<void()>> jobs;
+    bool stopping = false;
+
+    void accept();
+    void enqueue(std::function<void()> job) {
+        {
+            std::lock_guard lock(mutex);
+            if (stopping) return;
+            jobs.push_back(std::move(job));
+        }
+        cv.notify_one();
+    }
+    Response handle(const Request& req, const std::string& client);
+    Response handle_post(const Request& req, const std::string& client);
+};
+
+namespace {
+
+class Session : public std::enable_shared_from_this<Session> {
+public:
+    Session(tcp::socket socket, Port9000Listener::Impl& owner) : stream_(std::move(socket)), owner_(owner) {
+        beast::error_code ec;
+        auto peer = stream_.socket().remote_endpoint(ec);
+        client_ = ec ? std::string("127.0.0.1") : peer.address().to_string() + ":" + std::to_string(peer.port());
+    }
+
+    void read() {
+        parser_.emplace();
+        parser_->body_limit(port9000::kBodyLimit);
+        stream_.expires_after(kConnectionIdle);
+        http::async_read(stream_, buffer_, *parser_,
+                         [self = shared_from_this()](beast::error_code ec, std::size_t) { self->on_read(ec); });
+    }
+
+private:
+    void on_read(beast::error_code ec) {
+        if (ec == http::error::end_of_stream) return close();
+        if (ec == http::error::body_limit) {
+            Request head{parser_->get().method(), parser_->get().target(), parser_->get().version()};
+            auto res = plain_reply(head, http::status::payload_too_large, "Request body too large");
+            res.keep_alive(false);
+            return write(std::move(res));
+        }
+        if (ec) return close();
+        stream_.expires_never();
+        auto request = std::make_shared<Request>(parser_->release());
+        auto self = shared_from_this();
+        owner_.enqueue([self, request]() {
+            Response res = self->owner_.handle(*request, self->client_);
+            res.keep_alive(request->keep_alive());
+            asio::post(self->stream_.get_executor(),
+                       [self, res = std::move(res)]() mutable { self->write(std::move(res)); });
+        });
+    }
+
+    void write(Response res) {
+        res.prepare_payload();
+        auto reply = std::make_shared<Response>(std::move(res));
+        stream_.expires_after(kConnectionIdle);
+        http::async_write(stream_, *reply, [self = shared_from_this(), reply](beast::error_code ec, std::size_t) {
+            // A client that went away only loses its own reply.
+            if (ec || !reply->keep_alive()) return self->close();
+            self->read();
+        });
+    }
+
+    void close() {
+        beast::error_code ignored;
+        stream_.socket().shutdown(tcp::socket::shutdown_send, ignored);
+        stream_.socket().close(ignored);
+    }
+
+    beast::tcp_stream stream_;
+    Port9000Listener::Impl& owner_;
+    beast::flat_buffer buffer_;
+    std::optional<http::request_parser<http::string_body>> parser_;
+    std::string client_;
+};
+
+}  // namespace
+
+void Port9000Listener::Impl::accept() {
+    acceptor.async_accept([this](beast::error_code ec, tcp::socket socket) {
+        if (ec == asio::error::operation_aborted) return;
+        if (ec) {
+            // Out of descriptors and the like: wait a moment instead of
+            // spinning, then accept again.
+            accept_retry.expires_after(std::chrono::milliseconds(50));
+            accept_retry.async_wait([this](beast::error_code wait_ec) {
+                if (!wait_ec) accept();
+            });
+            return;
+        }
+        std::make_shared<Session>(std::move(socket), *this)->read();
+        accept();
+    });
+}
+
+Response Port9000Listener::Impl::handle(const Request& req, const std::string& client) {
+    try {
+        // A web page can reach the loopback address through the user's
+        // browser; browsers always say where such a request comes from, local
+        // programs never do. Nothing from a page is imported or exported.
+        if (req.find(http::field::origin) != req.end()) {
+            return plain_reply(req, http::status::forbidden, "Requests from web pages are not accepted");
+        }
+        switch (req.method()) {
+            case http::verb::get:
+                return xml_reply(req, port9000::status_document(port));
+            case http::verb::options: {
+                Response res{http::status::ok, req.version()};
+                res.set(http::field::access_control_allow_origin, "*");
+                res.set(http::field::access_control_allow_methods, "GET, POST, OPTIONS");
+                res.set(http::field::access_control_allow_headers, "Content-Type, Authorization");
+                return res;
+            }
+            case http::verb::post:
+                return handle_post(req, client);
+            default:
+                return plain_reply(req, http::status::internal_server_error, "");
+        }
+    } catch (const std::exception& e) {
+        std::cerr << "[Zelvora] Port 9000 request failed: " << e.what() << "\n";
+    } catch (...) {
+        std::cerr << "[Zelvora] Port 9000 request failed\n";
+    }
+    return plain_reply(req, http::status::internal_server_error, "");
+}
+
+Response Port9000Listener::Impl::handle_post(const Request& req, const std::string& client) {
+    std::string_view body = req.body();
+    if (body.size() > port9000::kImportLimit) body = body.substr(0, port9000::kImportLimit);
+    if (!port9000::is_valid_utf8(body)) body = {};
+
+    const std::string time = local_time(*db);
+
+    const auto kind = port9000::export_request_kind(body);
+    if (kind != port9000::ExportKind::None) return xml_reply(req, export_document(*db, kind));
+
+    const Result<std::size_t> outcome = TallyXmlEngine::import_tally_xml(*db, kCompanyId, body);
+    const Port9000Log entry = state->record_import(time, client, body.size(), outcome);
+    if (entry.status == "SUCCESS") return xml_reply(req, port9000::success_document(entry.vouchers_imported));
+    return xml_reply(req, port9000::error_document(entry.message));
+}
+
+Port9000Listener::Port9000Listener(std::unique_ptr<Impl> impl) : impl_(std::move(impl)) {}
+
+Port9000Listener::~Port9000Listener() { stop(); }
+
+Result<std::unique_ptr<Port9000Listener>> Port9000Listener::bind(std::shared_ptr<Database> db,
+                                                                 std::shared_ptr<Port9000State> state,
+                                                                 uint16_t port) {
+    // A client that hangs up mid-reply must not end the process.
+    ::signal(SIGPIPE, SIG_IGN);
+    if (!db || !state) return fail("Port 9000 listener needs a database and a state");
+
+    auto impl = std::make_unique<Impl>();
+    impl->db = std::move(db);
+    impl->state = std::move(state);
+    const tcp::endpoint endpoint(asio::ip::make_address_v4("127.0.0.1"), port);
+    beast::error_code ec;
+    impl->acceptor.open(endpoint.protocol(), ec);
+    // SO_REUSEADDR lets a restart bind over connections still closing; a
+    // port that another server is listening on still refuses the bind.
+    if (!ec) impl->acceptor.set_option(asio::socket_base::reuse_address(true), ec);
+    if (!ec) impl->acceptor.bind(endpoint, ec);
+    if (!ec) impl->acceptor.listen(asio::socket_base::max_listen_connections, ec);
+    if (ec) return fail("Cannot bind 127.0.0.1:" + std::to_string(port) + ": " + ec.message());
+    impl->port = impl->acceptor.local_endpoint(ec).port();
+    if (ec) return fail("Cannot bind 127.0.0.1:" + std::to_string(port) + ": " + ec.message());
+    return std::unique_ptr<Port9000Listener>(new Port9000Listener(std::move(impl)));
+}
+
+uint16_t Port9000Listener::port() const { return impl_->port; }
+
+std::string Port9000Listener::address() const { return "127.0.0.1:" + std::to_string(impl_->port); }
+
+void Port9000Listener::run() {
+    Impl& impl = *impl_;
+    {
+        std::lock_guard lock(impl.mutex);
+        if (impl.stopping) return;
+    }
+    impl.accept();
+    std::thread io_thread([&impl] {
+        auto guard = asio::make_work_guard(impl.io);
+        for (;;) {
+            try {
+                impl.io.run();
+                return;
+            } catch (const std::exception& e) {
+                std::cerr << "[Zelvora] Port 9000 connection error: " << e.what() << "\n";
+            }
+        }
+    });
+
+    for (;;) {
+        std::function<void()> job;
+        {
+            std::unique_lock lock(impl.mutex);
+            impl.cv.wait(lock, [&impl] { return impl.stopping || !impl.jobs.empty(); });
+            if (impl.stopping) break;
+            job = std::move(impl.jobs.front());
+            impl.jobs.pop_front();
+        }
+        try {
+            job();
+        } catch (const std::exception& e) {
+            std::cerr << "[Zelvora] Port 9000 request failed: " << e.what() << "\n";
+        } catch (...) {
+            std::cerr << "[Zelvora] Port 9000 request failed\n";
+        }
+    }
+
+    impl.io.stop();
+    io_thread.join();
+    std::lock_guard lock(impl.mutex);
+    impl.jobs.clear();
+}
+
+void Port9000Listener::stop() {
+    {
+        std::lock_guard lock(impl_->mutex);
+        impl_->stopping = true;
+    }
+    impl_->cv.notify_all();
+    impl_->io.stop();
+}
+
+std::optional<uint16_t> Port9000Control::wait_until_bound() {
+    std::unique_lock lock(mutex_);
+    cv_.wait(lock, [this] { return settled_; });
+    return port_;
+}
+
+void Port9000Control::stop() {
+    std::lock_guard lock(mutex_);
+    stop_requested_ = true;
+    if (listener_) listener_->stop();
+}
+
+Status start_tally_port9000_server(std::shared_ptr<Database> db, std::shared_ptr<Port9000State> state,
+                                   uint16_t port, std::shared_ptr<Port9000Control> control) {
+    auto listener = Port9000Listener::bind(std::move(db), std::move(state), port);
+    if (!listener.ok()) {
+        if (control) {
+            std::lock_guard lock(control->mutex_);
+            control->settled_ = true;
+        }
+        if (control) control->cv_.notify_all();
+        return listener.take_error();
+    }
+    std::cout << "[Zelvora] Port 9000 XML Ingestion Server listening on http://" << (*listener)->address()
+              << std::endl;
+    if (control) {
+        {
+            std::lock_guard lock(control->mutex_);
+            control->settled_ = true;
+            control->port_ = (*listener)->port();
+            control->listener_ = listener->get();
+            if (control->stop_requested_) (*listener)->stop();
+        }
+        control->cv_.notify_all();
+    }
+    (*listener)->run();
+    if (control) {
+        std::lock_guard lock(control->mutex_);
+        control->listener_ = nullptr;
+    }
+    return {};
+}
+
+}  // namespace zelvora
