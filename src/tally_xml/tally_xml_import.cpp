@@ -145,10 +145,11 @@ private:
     struct Pending {
         Voucher voucher;
         bool numbered = true;
+        bool postable = true;  // false: passed over, kept only for its failure
         std::optional<std::string> failure;
     };
 
-    std::optional<Pending> read_voucher(std::string_view el);
+    Pending read_voucher(std::string_view el);
     Result<int64_t> ledger_id(const std::string& name, bool is_debit);
     Result<int64_t> stock_item_id(const std::string& name, double rate);
     void post(std::vector<Pending>& batch);
@@ -302,7 +303,7 @@ Result<int64_t> Import::stock_item_id(const std::string& name, double rate) {
     return id;
 }
 
-std::optional<Import::Pending> Import::read_voucher(std::string_view el) {
+Import::Pending Import::read_voucher(std::string_view el) {
     Pending p;
     Voucher& v = p.voucher;
     v.company_id = company_id_;
@@ -359,7 +360,10 @@ std::optional<Import::Pending> Import::read_voucher(std::string_view el) {
         if (is_debit) debit_total += e.amount;
         v.entries.push_back(std::move(e));
     }
-    if (v.entries.empty()) return std::nullopt;
+    if (v.entries.empty()) {
+        p.postable = false;
+        return p;
+    }
 
     const std::string_view item_kind = tally_xml::contains_nocase(el, "<allinventoryentries.list")
                                            ? "allinventoryentries.list"
@@ -403,15 +407,17 @@ void Import::post(std::vector<Pending>& batch) {
     static constexpr const char* kNumberTaken =
         "SELECT 1 FROM vouchers WHERE company_id = ?1 AND voucher_type = ?2 AND voucher_number = ?3";
     db_.with_connection([&](sqlite3* conn) {
-        auto fail_rest = [&](std::size_t from, const std::string& message) {
-            for (std::size_t i = from; i < batch.size(); ++i) failures[i] = message;
+        // Nothing of the batch went in: every voucher of it carries the cause.
+        auto fail_all = [&](const std::string& message) {
+            for (auto& f : failures) f = message;
         };
         BatchTransaction tx(conn);
-        if (Status b = tx.begin(); !b.ok()) return fail_rest(0, b.error());
+        if (Status b = tx.begin(); !b.ok()) return fail_all(b.error());
 
         std::size_t stored = 0;
         std::size_t next_number = next_number_;
         for (std::size_t i = 0; i < batch.size(); ++i) {
+            if (!batch[i].postable) continue;
             Voucher& v = batch[i].voucher;
             std::size_t number = 0;
             if (!batch[i].numbered) {
@@ -427,7 +433,7 @@ void Import::post(std::vector<Pending>& batch) {
                 }
             }
             if (Status sp = sqlite::exec(conn, "SAVEPOINT tally_voucher"); !sp.ok()) {
-                return fail_rest(i, sp.error());
+                return fail_all(sp.error());  // the open transaction is rolled back
             }
             auto id = Database::create_voucher_in_transaction(conn, v);
             if (id.ok()) {
@@ -444,13 +450,13 @@ void Import::post(std::vector<Pending>& batch) {
                     if (!failures[k]) failures[k] = id.error();
                 }
                 stored = 0;
-                if (Status b = tx.begin(); !b.ok()) return fail_rest(i + 1, b.error());
+                if (Status b = tx.begin(); !b.ok()) return fail_all(b.error());
                 continue;
             }
             (void)sqlite::exec(conn, "ROLLBACK TO tally_voucher");
             (void)sqlite::exec(conn, "RELEASE tally_voucher");
         }
-        if (Status c = tx.commit(); !c.ok()) return fail_rest(0, c.error());
+        if (Status c = tx.commit(); !c.ok()) return fail_all(c.error());
         created_ += stored;
         next_number_ = next_number;
     });
@@ -464,9 +470,10 @@ void Import::vouchers(const std::vector<std::string_view>& elements) {
     std::vector<Pending> batch;
     batch.reserve(kVoucherBatch);
     for (std::string_view el : elements) {
-        if (auto p = read_voucher(el)) {
-            batch.push_back(std::move(*p));
-        }
+        Pending p = read_voucher(el);
+        // A voucher passed over for want of entries still leaves the failure
+        // met while reading it, in document order.
+        if (p.postable || p.failure) batch.push_back(std::move(p));
         if (batch.size() == kVoucherBatch) {
             post(batch);
             batch.clear();

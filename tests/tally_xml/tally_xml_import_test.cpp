@@ -291,6 +291,14 @@ TEST_F(TallyXmlImport, FailedMastersAreNotCounted) {
     EXPECT_NE(r.error().find("Failed to import stock item 'Ghost Item'"), std::string::npos) << r.error();
 }
 
+// A voucher whose ledgers cannot be resolved is passed over, and the call
+// that imported nothing says which name failed.
+TEST_F(TallyXmlImport, UnresolvedLedgersAreReported) {
+    auto r = import(wrap(balanced("N-1")), 999);
+    ASSERT_FALSE(r.ok());
+    EXPECT_NE(r.error().find("Failed to resolve ledger 'Cash': "), std::string::npos) << r.error();
+}
+
 TEST_F(TallyXmlImport, VoucherRules) {
     // Only the ALL list is read when both kinds are present.
     const std::string both = voucher_xml(
