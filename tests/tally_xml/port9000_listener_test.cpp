@@ -216,6 +216,22 @@ TEST_F(ListenerTest, ASlowClientDoesNotHoldUpOthers) {
     EXPECT_EQ(state_->total_requests(), 0u);
 }
 
+TEST_F(ListenerTest, BodiesPastTheLimitAreRefusedUnread) {
+    namespace asio = boost::asio;
+    asio::io_context io;
+    asio::ip::tcp::socket socket(io);
+    socket.connect({asio::ip::make_address_v4("127.0.0.1"), port_});
+    const std::string head = "POST / HTTP/1.1\r\nHost: x\r\nContent-Length: " +
+                             std::to_string(port9000::kBodyLimit + 1) + "\r\n\r\n";
+    asio::write(socket, asio::buffer(head));
+    boost::beast::flat_buffer buffer;
+    http::response<http::string_body> res;
+    http::read(socket, buffer, res);
+    EXPECT_EQ(res.result_int(), 413u);
+    EXPECT_EQ(state_->total_requests(), 0u);
+    EXPECT_EQ(http_request(port_, http::verb::get, "/").status, 200);
+}
+
 TEST(Port9000Start, ServesOnTheCallingThreadUntilStopped) {
     testing::TempDir books;
     auto db = Database::open(books.file("books.sqlite"));
