@@ -93,6 +93,10 @@ public:
     Result<JsonValue> check_integrity();
     Result<std::vector<std::uint8_t>> export_backup_bytes(int64_t company_id);
     Result<JsonValue> restore_from_backup_bytes(const std::vector<std::uint8_t>& bytes);
+    // The same restore from an upload that the server has streamed to a
+    // file of its own, read without holding it in memory; the file is left
+    // in place.
+    Result<JsonValue> restore_from_backup_file(const std::string& path);
 
     // --- Own SQL of other subsystems -------------------------------------
     // Takes the connection lock, calls f(sqlite3*) and returns what f
@@ -172,6 +176,11 @@ private:
     // and takes it only for the copy into the live file.
     Result<std::vector<std::uint8_t>> export_backup_locked(int64_t company_id);
     Status restore_copy_locked(sqlite3* source);
+    class RestoreSource;  // the upload, in memory or in a file (backup.cpp)
+    Result<JsonValue> restore_from_source(RestoreSource& source);
+    // The opening steps (schema, migrations, seeding) run on the validation
+    // copy of a restore, which stays owned by the caller.
+    static Status upgrade_restore_copy(sqlite3* conn);
 
     std::mutex mutex_;
     sqlite3* conn_ = nullptr;
