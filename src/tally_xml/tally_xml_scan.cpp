@@ -254,19 +254,19 @@ std::string convert_date(std::string_view text) {
     } else {
         return std::string(kFallbackDate);
     }
-    std::vector<std::string_view> pieces;
+    std::vector<std::string_view> fields;
     std::size_t start = 0;
     while (true) {
         const std::size_t at = d.find(sep, start);
-        pieces.push_back(d.substr(start, at == std::string_view::npos ? std::string_view::npos : at - start));
+        fields.push_back(d.substr(start, at == std::string_view::npos ? std::string_view::npos : at - start));
         if (at == std::string_view::npos) break;
         start = at + 1;
     }
-    if (pieces.size() != 3) return std::string(kFallbackDate);
-    const bool year_first = pieces[0].size() == 4;
-    const std::string_view year = year_first ? pieces[0] : pieces[2];
-    const std::string_view day = year_first ? pieces[2] : pieces[0];
-    return pad_left(year, 4) + "-" + pad_left(pieces[1], 2) + "-" + pad_left(day, 2);
+    if (fields.size() != 3) return std::string(kFallbackDate);
+    const bool year_first = fields[0].size() == 4;
+    const std::string_view year = year_first ? fields[0] : fields[2];
+    const std::string_view day = year_first ? fields[2] : fields[0];
+    return pad_left(year, 4) + "-" + pad_left(fields[1], 2) + "-" + pad_left(day, 2);
 }
 
 }  // namespace tally_xml
