@@ -1,6 +1,8 @@
 // Opening the books file: schema, migrations of older files, failures.
 #include <fstream>
 #include <set>
+#include <thread>
+#include <atomic>
 
 #include "books_fixture.h"
 
@@ -199,6 +201,26 @@ TEST_F(BooksTest, LedgerInUseCannotBeDeletedAndDeletedVoucherTakesItsLines) {
     EXPECT_EQ(err, "FOREIGN KEY constraint failed");
     ASSERT_TRUE(db_->delete_voucher(*id).ok());
     EXPECT_EQ(raw_int(path_, "SELECT COUNT(*) FROM voucher_entries"), 0);
+}
+
+TEST_F(BooksTest, ThreadsShareTheHandle) {
+    std::vector<std::thread> threads;
+    std::atomic<int> failures{0};
+    for (int t = 0; t < 2; ++t)
+        threads.emplace_back([&, t] {
+            for (int i = 0; i < 40; ++i)
+                if (!db_->create_voucher(sales_voucher("T" + std::to_string(t) + "-" + std::to_string(i), 10)).ok())
+                    ++failures;
+        });
+    threads.emplace_back([&] {
+        for (int i = 0; i < 20; ++i) {
+            if (!db_->get_vouchers(1, 200).ok()) ++failures;
+            db_->with_connection([](sqlite3* c) { sqlite3_exec(c, "SELECT 1", nullptr, nullptr, nullptr); });
+        }
+    });
+    for (auto& th : threads) th.join();
+    EXPECT_EQ(failures.load(), 0);
+    EXPECT_EQ(db_->get_vouchers(1, -1)->size(), 80u);
 }
 
 }  // namespace
