@@ -1,0 +1,88 @@
+import { test, before, after } from 'node:test';
+import assert from 'node:assert/strict';
+import { join } from 'node:path';
+import {
+  BASE_URL, startApp, openBootedPage, apiJson, screenshotDir, assertNoPageProblems, visibleViews, waitForBoot,
+} from './harness.mjs';
+
+let env;
+before(async () => { env = await startApp(); });
+after(async () => { if (env) await env.close(); });
+
+const text = (page, selector) => page.locator(selector).textContent();
+
+test('boots on the sample company with its figures and the gateway', async () => {
+  const page = await openBootedPage(env.browser);
+  assert.equal(await page.title(), 'Zelvora — Air-Gapped Autonomous Accounting Suite');
+  assert.equal(await text(page, '#ctx-comp-name'), 'Varnel Trading Co.');
+  assert.equal(await text(page, '#ctx-fy-range'), '01-Apr-2026 to 31-Mar-2027');
+  assert.match(await text(page, '#ctx-live-date'), /^CURRENT DATE: \w+day, \d{1,2} \w{3} \d{4}$/);
+  assert.equal(await text(page, '#ctx-last-entry'), 'No Vouchers Entered');
+  assert.deepEqual(
+    await Promise.all(['#stat-cash', '#stat-bank', '#stat-debtors', '#stat-creditors'].map((s) => text(page, s))),
+    ['₹25,000.00', '₹1,50,000.00', '₹0.00', '₹0.00']);
+
+  assert.deepEqual(await visibleViews(page), ['view-gateway']);
+  assert.equal(await page.locator('[id^="view-"]').count(), 20);
+  assert.equal(await page.locator('.modal-overlay').count(), 24);
+  assert.equal(await page.locator('#gateway-box .menu-item').count(), 22);
+  assert.equal(await page.locator('#btn-mode-gateway').getAttribute('class'), 'mode-btn active');
+
+  // The master caches are loaded and feed the selects.
+  const caches = await page.evaluate(() => ({
+    ledgers: currentLedgers.length,
+    groups: currentGroups.length,
+    party: document.getElementById('vch-party-select').options.length,
+    firstParty: document.getElementById('vch-party-select').options[0].text,
+  }));
+  assert.equal(caches.ledgers, 15);
+  assert.equal(caches.party, 15);
+  assert.ok(caches.groups >= 28);
+  assert.match(caches.firstParty, /^.+ \(.+\)$/);
+  assertNoPageProblems(assert, env.browser);
+});
+
+test('side panel shows a posted voucher in Indian grouping and its date', async () => {
+  const { data: ledgers } = await apiJson('GET', '/api/ledgers');
+  const id = (name) => ledgers.find((l) => l.name === name).id;
+  const posted = await apiJson('POST', '/api/vouchers', {
+    company_id: 1,
+    voucher_type: 'Sales',
+    voucher_number: 'S-1',
+    date: '2026-05-09',
+    party_ledger_id: id('Dhanvek Stores Delhi'),
+    total_amount: 123456.78,
+    entries: [
+      { ledger_id: id('Dhanvek Stores Delhi'), amount: 123456.78, is_debit: true, bill_ref_type: 'New Ref' },
+      { ledger_id: id('Sales Account (18% GST)'), amount: 123456.78, is_debit: false, bill_ref_type: 'New Ref' },
+    ],
+    inventory: [],
+  });
+  assert.equal(posted.status, 200, JSON.stringify(posted.data));
+
+  const page = await openBootedPage(env.browser);
+  assert.equal(await text(page, '#stat-debtors'), '₹1,23,456.78');
+  assert.equal(await text(page, '#ctx-last-entry'), '09-May-2026');
+  const dayBook = await page.evaluate(() => allDayBookItems.map((r) => r.voucher_number));
+  assert.deepEqual(dayBook, ['S-1']);
+  assertNoPageProblems(assert, env.browser);
+});
+
+test('gateway screenshots, wide and narrow, light and dark', async () => {
+  const dir = screenshotDir();
+  const page = await env.browser.newPage();
+  for (const [width, label] of [[1366, 'wide'], [390, 'narrow']]) {
+    await page.setViewportSize({ width, height: 800 });
+    for (const scheme of ['light', 'dark']) {
+      await page.emulateMedia({ colorScheme: scheme });
+      await page.goto(BASE_URL + '/');
+      await waitForBoot(page);
+      assert.equal(await page.evaluate(() => document.documentElement.dataset.theme), scheme);
+      await page.screenshot({ path: join(dir, `gateway-${label}-${scheme}.png`) });
+    }
+  }
+  // Following the system: a change of the system scheme applies at once.
+  await page.emulateMedia({ colorScheme: 'light' });
+  await page.waitForFunction(() => document.documentElement.dataset.theme === 'light');
+  assertNoPageProblems(assert, env.browser);
+});

@@ -1,0 +1,141 @@
+import { test } from 'node:test';
+import assert from 'node:assert/strict';
+import {
+  startApp, openBootedPage, openPageWithPausedClock, assertNoPageProblems, visibleViews,
+} from './harness.mjs';
+
+const history = (page) => page.evaluate(() => navigationHistory.slice());
+const openDialogs = (page) => page.evaluate(() =>
+  [...document.querySelectorAll('.modal-overlay.open')].map((d) => d.id));
+const panelCollapsed = (page) => page.locator('#left-panel').evaluate((p) => p.classList.contains('collapsed'));
+
+async function withApp(fn) {
+  const env = await startApp();
+  try {
+    await fn(env);
+  } finally {
+    await env.close();
+  }
+}
+
+test('views open from the menus and Esc steps back through the history to the quit dialog', () => withApp(async (env) => {
+  const page = await openBootedPage(env.browser);
+
+  await page.getByText('Trial Balance (Reconciled Balance Sheet)').click();
+  assert.deepEqual(await visibleViews(page), ['view-trialbalance']);
+  assert.equal(await panelCollapsed(page), true);
+  assert.equal(await page.evaluate(() => localStorage.getItem('zelvora_active_view')), 'trialbalance');
+
+  await page.locator('.ribbon-item', { hasText: 'Exchange' }).click();
+  await page.locator('#ribbon-exchange .dropdown-entry', { hasText: 'Bank Reconciliation (BRS)' }).click();
+  assert.deepEqual(await visibleViews(page), ['view-brs']);
+  assert.equal(await page.locator('#ribbon-exchange').evaluate((m) => m.classList.contains('open')), false);
+
+  // Opening the view on top again does not grow the history; A, B, A does.
+  await page.evaluate(() => { openView('brs'); openView('trialbalance'); });
+  assert.deepEqual(await history(page), ['gateway', 'trialbalance', 'brs', 'trialbalance']);
+
+  await page.keyboard.press('Escape');
+  assert.deepEqual(await visibleViews(page), ['view-brs']);
+  await page.keyboard.press('Escape');
+  assert.deepEqual(await visibleViews(page), ['view-trialbalance']);
+  await page.keyboard.press('Escape');
+  assert.deepEqual(await visibleViews(page), ['view-gateway']);
+  assert.equal(await panelCollapsed(page), false);
+  assert.deepEqual(await history(page), ['gateway']);
+
+  await page.keyboard.press('Escape');
+  assert.deepEqual(await openDialogs(page), ['quit-modal']);
+  assert.equal(await page.evaluate(() => document.activeElement.id), 'btn-quit-yes');
+  await page.keyboard.press('n');
+  assert.deepEqual(await openDialogs(page), []);
+
+  // "Esc Back" is a forward move to the gateway.
+  await page.locator('#bottom-bar').getByText('Cash Flow').click();
+  await page.locator('#view-cashflow').getByText('Esc Back').click();
+  assert.deepEqual(await history(page), ['gateway', 'cashflow', 'gateway']);
+  assertNoPageProblems(assert, env.browser);
+}));
+
+test('Esc closes open dialogs one at a time in document order, and a view change closes them all', () => withApp(async (env) => {
+  const page = await openBootedPage(env.browser);
+  await page.evaluate(() => { openModal('ledger-modal'); openModal('voucher-modal'); });
+  assert.deepEqual(await openDialogs(page), ['voucher-modal', 'ledger-modal']);
+  await page.keyboard.press('Escape');
+  assert.deepEqual(await openDialogs(page), ['voucher-modal']);
+  await page.keyboard.press('Escape');
+  assert.deepEqual(await openDialogs(page), []);
+  assert.deepEqual(await visibleViews(page), ['view-gateway']);
+
+  await page.evaluate(() => { openModal('shortcuts-modal'); openModal('period-modal'); openModal('no-such-dialog'); });
+  await page.evaluate(() => openView('pnl'));
+  assert.deepEqual(await openDialogs(page), []);
+  assertNoPageProblems(assert, env.browser);
+}));
+
+test('ribbon menus: one open at a time, a second click or a click outside closes', () => withApp(async (env) => {
+  const page = await openBootedPage(env.browser);
+  const openMenus = () => page.evaluate(() => [...document.querySelectorAll('.ribbon-dropdown.open')].map((m) => m.id));
+  const item = (name) => page.locator('.ribbon-item', { hasText: name }).first();
+  await item('Company').click();
+  assert.deepEqual(await openMenus(), ['ribbon-company']);
+  await item('Company').click();
+  assert.deepEqual(await openMenus(), []);
+  await item('Data').click();
+  await item('Export').click();
+  assert.deepEqual(await openMenus(), ['ribbon-export']);
+  await page.locator('#gateway-box .gateway-head').click();
+  assert.deepEqual(await openMenus(), []);
+
+  // An entry that runs: the share toast; one whose screen is not there yet does nothing.
+  await item('Share').click();
+  await page.locator('#ribbon-share .dropdown-entry', { hasText: 'Share via WhatsApp' }).click();
+  assert.equal(await page.locator('#toast-box .toast').first().textContent(), 'WhatsApp Direct Invoice Sharing Ready');
+  assert.equal(await page.locator('#toast-box .toast').first().evaluate((t) => t.style.background), 'rgb(5, 150, 105)');
+  assert.deepEqual(await openMenus(), []);
+  assertNoPageProblems(assert, env.browser);
+}));
+
+test('double and triple Esc preferences count presses within their window', () => withApp(async (env) => {
+  const page = await openPageWithPausedClock(env.browser);
+  const toasts = () => page.evaluate(() => [...document.querySelectorAll('#toast-box .toast')].map((t) => t.textContent));
+
+  await page.evaluate(() => localStorage.setItem('zelvora_exit_pref', 'double_esc'));
+  await page.keyboard.press('Escape');
+  await page.clock.runFor(1001);
+  await page.keyboard.press('Escape');
+  assert.deepEqual(await toasts(), ['Press Esc once more to Exit Zelvora', 'Press Esc once more to Exit Zelvora']);
+  await page.clock.runFor(5000);
+  assert.deepEqual(await toasts(), []);
+
+  await page.evaluate(() => { localStorage.setItem('zelvora_exit_pref', 'triple_esc'); lastEscTimestamps = []; });
+  await page.keyboard.press('Escape');
+  await page.clock.runFor(700);
+  await page.keyboard.press('Escape');
+  assert.deepEqual(await toasts(), ['Press Esc 2 more times to Exit', 'Press Esc 1 more time to Exit']);
+  assert.deepEqual(await openDialogs(page), []);
+  assertNoPageProblems(assert, env.browser);
+}));
+
+test('Yes in the quit dialog saves the session and ends the program', () => withApp(async (env) => {
+  const page = await openBootedPage(env.browser);
+  await page.evaluate(() => openView('daybook'));
+  await page.keyboard.press('Escape');
+  await page.keyboard.press('Escape');
+  await page.getByText('Yes, Quit').click();
+  assert.deepEqual(await env.app.exitedWithin(10000), { code: 0, signal: null });
+  assert.equal(await page.locator('#toast-box .toast').first().textContent(), 'State safely saved. Closing Zelvora...');
+  const session = JSON.parse(await page.evaluate(() => localStorage.getItem('zelvora_session_state')));
+  assert.equal(session.activeView, 'gateway');
+}));
+
+test('three quick Esc presses quit with the triple preference', () => withApp(async (env) => {
+  const page = await openPageWithPausedClock(env.browser);
+  await page.evaluate(() => localStorage.setItem('zelvora_exit_pref', 'triple_esc'));
+  await page.keyboard.press('Escape');
+  await page.clock.runFor(700);
+  await page.keyboard.press('Escape');
+  await page.clock.runFor(700);
+  await page.keyboard.press('Escape');
+  assert.deepEqual(await env.app.exitedWithin(10000), { code: 0, signal: null });
+}));

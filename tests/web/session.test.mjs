@@ -1,0 +1,40 @@
+import { test, before, after } from 'node:test';
+import assert from 'node:assert/strict';
+import { startApp, openBootedPage, waitForBoot, assertNoPageProblems, visibleViews } from './harness.mjs';
+
+let env;
+before(async () => { env = await startApp(); });
+after(async () => { if (env) await env.close(); });
+
+test('the last view comes back after a reload, unless resuming is switched off', async () => {
+  const page = await openBootedPage(env.browser);
+  await page.locator('#gateway-box .menu-item', { hasText: 'Stock Summary' }).click();
+  await page.reload();
+  await waitForBoot(page);
+  assert.deepEqual(await visibleViews(page), ['view-stocksummary']);
+  assert.deepEqual(await page.evaluate(() => navigationHistory), ['gateway', 'stocksummary']);
+  const record = JSON.parse(await page.evaluate(() => localStorage.getItem('zelvora_session_state')));
+  assert.equal(record.activeView, 'stocksummary');
+  assert.equal(record.draft, null);
+  assert.equal(typeof record.timestamp, 'number');
+
+  // Esc from the restored view goes back to the gateway.
+  await page.keyboard.press('Escape');
+  assert.deepEqual(await visibleViews(page), ['view-gateway']);
+
+  await page.evaluate(() => { localStorage.setItem('zelvora_restore_view', 'false'); openView('pnl'); });
+  await page.reload();
+  await waitForBoot(page);
+  assert.deepEqual(await visibleViews(page), ['view-gateway']);
+  assert.equal(JSON.parse(await page.evaluate(() => localStorage.getItem('zelvora_session_state'))).activeView, 'gateway');
+  assertNoPageProblems(assert, env.browser);
+});
+
+test('an unreadable session record is ignored', async () => {
+  const page = await openBootedPage(env.browser);
+  await page.evaluate(() => localStorage.setItem('zelvora_session_state', '{not json'));
+  // Reloading would overwrite the record on unload; restore it directly.
+  await page.evaluate(() => restoreSessionState());
+  assert.deepEqual(await visibleViews(page), ['view-gateway']);
+  assertNoPageProblems(assert, env.browser);
+});
