@@ -11,7 +11,7 @@ namespace db_detail {
 
 Result<int64_t> fallback_group_id(sqlite3* db, int64_t company_id) {
     if (company_id == 1) return int64_t{1};
-    auto id = find_id(db, "SELECT MIN(id) FROM account_groups WHERE company_id = ?1 HAVING MIN(id) IS NOT NULL",
+    auto id = find_id(db, "SELECT id FROM account_groups WHERE company_id = ?1 ORDER BY id LIMIT 1",
                       company_id);
     if (!id.ok()) return id.take_error();
     if (!*id) return fail("Company " + std::to_string(company_id) + " has no account group to file a ledger under");
@@ -20,7 +20,7 @@ Result<int64_t> fallback_group_id(sqlite3* db, int64_t company_id) {
 
 Result<int64_t> fallback_unit_id(sqlite3* db, int64_t company_id) {
     if (company_id == 1) return int64_t{1};
-    auto id = find_id(db, "SELECT MIN(id) FROM units WHERE company_id = ?1 HAVING MIN(id) IS NOT NULL", company_id);
+    auto id = find_id(db, "SELECT id FROM units WHERE company_id = ?1 ORDER BY id LIMIT 1", company_id);
     if (!id.ok()) return id.take_error();
     if (!*id) return fail("Company " + std::to_string(company_id) + " has no unit of measure for a stock item");
     return **id;
