@@ -1,0 +1,412 @@
+// Sessions read and write on one I/O thread; requests are handled one at a
+// time, in the order they were read in full, on the thread that serves.
+#include "server/http_server.h"
+
+#include <signal.h>
+#include <unistd.h>
+
+#include <boost/asio.hpp>
+#include <boost/beast/core.hpp>
+#include <boost/beast/http.hpp>
+#include <chrono>
+#include <deque>
+#include <iostream>
+#include <thread>
+#include <utility>
+
+#include "server/access.h"
+#include "server/respond.h"
+#include "server/routes.h"
+
+namespace zelvora {
+
+namespace asio = boost::asio;
+namespace beast = boost::beast;
+namespace http = beast::http;
+using tcp = asio::ip::tcp;
+using error_code = boost::system::error_code;
+
+namespace {
+
+constexpr std::uint32_t kHeaderLimit = 64 * 1024;
+
+bool iequals(beast::string_view a, beast::string_view b) { return beast::iequals(a, b); }
+
+std::string mib(std::uint64_t bytes) { return std::to_string(bytes >> 20) + " MiB"; }
+
+}  // namespace
+
+class Session;
+
+class HttpServerControl::Server {
+public:
+    explicit Server(ServerContext ctx) : acceptor_(io_), ctx_(std::move(ctx)) {}
+
+    error_code bind(const std::string& host, uint16_t port) {
+        error_code ec;
+        if (acceptor_.is_open()) acceptor_.close(ec);
+        const auto address = asio::ip::make_address(host, ec);
+        if (ec) return ec;
+        const tcp::endpoint endpoint(address, port);
+        acceptor_.open(endpoint.protocol(), ec);
+        if (ec) return ec;
+        // Address reuse lets a restart bind over connections in TIME_WAIT;
+        // port sharing stays off, so a port that another server holds fails.
+        acceptor_.set_option(asio::socket_base::reuse_address(true), ec);
+        if (!ec) acceptor_.bind(endpoint, ec);
+        if (!ec) acceptor_.listen(asio::socket_base::max_listen_connections, ec);
+        if (ec) {
+            error_code ignored;
+            acceptor_.close(ignored);
+        }
+        return ec;
+    }
+
+    uint16_t port() const {
+        error_code ec;
+        return acceptor_.local_endpoint(ec).port();
+    }
+
+    void run();
+    void stop() {
+        {
+            std::lock_guard lock(mutex_);
+            stopping_ = true;
+        }
+        cv_.notify_all();
+        io_.stop();
+    }
+
+    void enqueue(std::shared_ptr<Session> session, HttpRequest request) {
+        {
+            std::lock_guard lock(mutex_);
+            if (stopping_) return;
+            queue_.push_back(Job{std::move(session), std::move(request)});
+        }
+        cv_.notify_one();
+    }
+
+    const ServerContext& context() const { return ctx_; }
+    asio::io_context& io() { return io_; }
+
+private:
+    struct Job {
+        std::shared_ptr<Session> session;
+        HttpRequest request;
+    };
+
+    void accept();
+    void serve_queue();
+
+    asio::io_context io_;
+    tcp::acceptor acceptor_;
+    std::unique_ptr<asio::steady_timer> retry_;
+    ServerContext ctx_;
+    std::mutex mutex_;
+    std::condition_variable cv_;
+    std::deque<Job> queue_;
+    bool stopping_ = false;
+};
+
+using Server = HttpServerControl::Server;
+
+class Session : public std::enable_shared_from_this<Session> {
+public:
+    Session(tcp::socket socket, Server& server) : stream_(std::move(socket)), server_(server) {}
+
+    void start() {
+        error_code ec;
+        const auto peer = stream_.socket().remote_endpoint(ec);
+        if (!ec) client_ = peer.address().to_string() + ":" + std::to_string(peer.port());
+        read_header();
+    }
+
+    // On the I/O thread, with the handler's reply.
+    void reply(HttpResponse res) {
+        upload_.reset();
+        write(std::move(res), !keep_alive_);
+    }
+
+private:
+    void read_header() {
+        request_ = HttpRequest{};
+        upload_.reset();
+        text_.reset();
+        file_.reset();
+        head_.emplace();
+        head_->header_limit(kHeaderLimit);
+        // Our own limits are checked once the route is known.
+        head_->body_limit(std::max(kBodyLimit, kUploadLimit));
+        http::async_read_header(stream_, buffer_, *head_,
+                                [self = shared_from_this()](error_code ec, std::size_t) { self->on_header(ec); });
+    }
+
+    void on_header(error_code ec) {
+        if (ec) return read_failed(ec);
+        const auto& h = head_->get();
+        request_.method = std::string(h.method_string());
+        request_.target = std::string(h.target());
+        for (const auto& field : h) request_.headers.emplace_back(field.name_string(), field.value());
+        request_.client = client_;
+        keep_alive_ = h.keep_alive();
+        version_ = h.version();
+        head_method_ = request_.method == "HEAD";
+
+        // Refused before any byte of the body is read.
+        if (auto refusal = access_refusal(request_.header("Host"), request_.header("Origin"),
+                                          server_.context().host_name))
+            return write(respond_error_status(403, *refusal), !keep_alive_ || !head_->is_done());
+
+        const RouteMatch match = route_request(request_.method, request_.target);
+        to_file_ = match.kind == RouteKind::Api && match.route->body == BodyStore::File;
+        limit_ = to_file_ ? kUploadLimit : kBodyLimit;
+        if (auto length = head_->content_length(); length && *length > limit_) return too_large();
+
+        auto expect = h[http::field::expect];
+        if (!head_->is_done() && iequals(expect, "100-continue")) {
+            continue_.emplace(http::status::continue_, version_);
+            http::async_write(stream_, *continue_, [self = shared_from_this()](error_code ec, std::size_t) {
+                if (ec) return self->close();
+                self->read_body();
+            });
+            return;
+        }
+        read_body();
+    }
+
+    void read_body() {
+        auto done = [self = shared_from_this()](error_code ec, std::size_t) { self->on_body(ec); };
+        if (!to_file_) {
+            text_.emplace(std::move(*head_));
+            text_->body_limit(limit_);
+            http::async_read(stream_, buffer_, *text_, std::move(done));
+            return;
+        }
+        upload_ = UploadFile::create();
+        const int fd = upload_ ? upload_->open_for_writing() : -1;
+        if (fd < 0) return write(respond_error_status(500, "Cannot store the upload"), true);
+        file_.emplace(std::move(*head_));
+        file_->body_limit(limit_);
+        beast::file file;
+        file.native_handle(fd);
+        error_code ec;
+        file_->get().body().reset(std::move(file), ec);
+        if (ec) return write(respond_error_status(500, "Cannot store the upload"), true);
+        http::async_read(stream_, buffer_, *file_, std::move(done));
+    }
+
+    void on_body(error_code ec) {
+        if (ec) return read_failed(ec);
+        if (to_file_) {
+            file_->get().body().close();
+            request_.upload = upload_;
+        } else {
+            request_.body = std::move(text_->get().body());
+        }
+        server_.enqueue(shared_from_this(), std::move(request_));
+    }
+
+    void read_failed(error_code ec) {
+        if (ec == http::error::body_limit) return too_large();
+        if (ec == http::error::header_limit) return write(respond_error_status(431, "Request header too large"), true);
+        // A malformed request gets an answer; a client that went away does not.
+        if (ec.category() == http::make_error_code(http::error::bad_method).category() &&
+            ec != http::error::end_of_stream && ec != http::error::partial_message)
+            return write(respond_error_status(400, "Bad request: " + ec.message()), true);
+        close();
+    }
+
+    void too_large() {
+        write(respond_error_status(413, "Request body too large (limit " + mib(limit_) + ")"), true);
+    }
+
+    void write(HttpResponse res, bool close_after) {
+        close_after_ = close_after;
+        auto done = [self = shared_from_this()](error_code ec, std::size_t) { self->on_write(ec); };
+        if (head_method_) {
+            // HEAD: the same headers, the length of the body that GET would get, no body.
+            auto& out = head_out_.emplace();
+            out.version(version_);
+            out.result(res.status);
+            for (auto& [name, value] : res.headers) out.set(name, value);
+            out.content_length(res.body.size());
+            out.keep_alive(!close_after);
+            http::async_write(stream_, out, std::move(done));
+            return;
+        }
+        auto& out = out_.emplace();
+        out.version(version_);
+        out.result(res.status);
+        for (auto& [name, value] : res.headers) out.set(name, value);
+        out.body() = std::move(res.body);
+        out.keep_alive(!close_after);
+        out.prepare_payload();
+        http::async_write(stream_, out, std::move(done));
+    }
+
+    void on_write(error_code ec) {
+        out_.reset();
+        head_out_.reset();
+        if (ec || close_after_) return close();
+        read_header();
+    }
+
+    void close() {
+        error_code ignored;
+        stream_.socket().shutdown(tcp::socket::shutdown_both, ignored);
+        stream_.socket().close(ignored);
+        upload_.reset();
+    }
+
+    beast::tcp_stream stream_;
+    Server& server_;
+    beast::flat_buffer buffer_;
+    std::optional<http::request_parser<http::empty_body>> head_;
+    std::optional<http::request_parser<http::string_body>> text_;
+    std::optional<http::request_parser<http::file_body>> file_;
+    std::optional<http::response<http::empty_body>> continue_;
+    std::optional<http::response<http::string_body>> out_;
+    std::optional<http::response<http::empty_body>> head_out_;
+    std::shared_ptr<UploadFile> upload_;
+    HttpRequest request_;
+    std::string client_;
+    std::uint64_t limit_ = kBodyLimit;
+    unsigned version_ = 11;
+    bool keep_alive_ = true;
+    bool head_method_ = false;
+    bool to_file_ = false;
+    bool close_after_ = false;
+};
+
+void Server::accept() {
+    acceptor_.async_accept([this](error_code ec, tcp::socket socket) {
+        if (ec == asio::error::operation_aborted || !acceptor_.is_open()) return;
+        if (!ec) {
+            std::make_shared<Session>(std::move(socket), *this)->start();
+            return accept();
+        }
+        // Out of descriptors or the like: wait a moment rather than spin.
+        retry_ = std::make_unique<asio::steady_timer>(io_, std::chrono::milliseconds(100));
+        retry_->async_wait([this](error_code wait_ec) {
+            if (!wait_ec) accept();
+        });
+    });
+}
+
+void Server::serve_queue() {
+    for (;;) {
+        Job job;
+        {
+            std::unique_lock lock(mutex_);
+            cv_.wait(lock, [this] { return stopping_ || !queue_.empty(); });
+            if (stopping_) return;
+            job = std::move(queue_.front());
+            queue_.pop_front();
+        }
+        HttpResponse res = dispatch_request(ctx_, job.request);
+        // The request goes (and an upload file with it) before the reply is
+        // sent, so no client ever sees a reply while the file still exists.
+        auto session = std::move(job.session);
+        job = Job{};
+        asio::post(io_, [session = std::move(session), res = std::move(res)]() mutable {
+            session->reply(std::move(res));
+        });
+    }
+}
+
+void Server::run() {
+    auto work = asio::make_work_guard(io_);
+    accept();
+    std::thread io_thread([this] {
+        for (;;) {
+            try {
+                io_.run();
+                return;
+            } catch (const std::exception& e) {
+                std::cerr << "[Zelvora] HTTP connection error: " << e.what() << std::endl;
+            }
+        }
+    });
+    serve_queue();
+    io_.stop();
+    io_thread.join();
+    std::lock_guard lock(mutex_);
+    queue_.clear();
+}
+
+struct HttpServerControlAccess {
+    static void settle(HttpServerControl* control, std::optional<uint16_t> port, Server* server) {
+        if (!control) return;
+        {
+            std::lock_guard lock(control->mutex_);
+            control->settled_ = true;
+            control->port_ = port;
+            control->server_ = server;
+            if (server && control->stop_requested_) server->stop();
+        }
+        control->cv_.notify_all();
+    }
+    static void release(HttpServerControl* control) {
+        if (!control) return;
+        std::lock_guard lock(control->mutex_);
+        control->server_ = nullptr;
+    }
+};
+
+std::optional<uint16_t> HttpServerControl::wait_until_bound() {
+    std::unique_lock lock(mutex_);
+    cv_.wait(lock, [this] { return settled_; });
+    return port_;
+}
+
+void HttpServerControl::stop() {
+    std::lock_guard lock(mutex_);
+    stop_requested_ = true;
+    if (server_) server_->stop();
+}
+
+std::string own_host_name() {
+    char name[256] = {};
+    if (gethostname(name, sizeof name - 1) != 0) return {};
+    return name;
+}
+
+Status serve_http(ServerContext ctx, const BindPlan& plan, std::shared_ptr<HttpServerControl> control) {
+    // A peer that closes early must not end the process.
+    signal(SIGPIPE, SIG_IGN);
+    if (ctx.host_name.empty()) ctx.host_name = own_host_name();
+    Server server(std::move(ctx));
+    error_code ec = server.bind(plan.primary, plan.port);
+    if (!ec) {
+        std::cout << "[Zelvora] HTTP Server listening on all interfaces http://" << plan.primary << ":"
+                  << server.port() << std::endl;
+    } else {
+        std::cout << "[Zelvora] Falling back to localhost http://" << plan.fallback << ":" << plan.port
+                  << std::endl;
+        ec = server.bind(plan.fallback, plan.port);
+        if (ec) {
+            HttpServerControlAccess::settle(control.get(), std::nullopt, nullptr);
+            return fail(plan.fallback + ":" + std::to_string(plan.port) + ": " + ec.message());
+        }
+    }
+    HttpServerControlAccess::settle(control.get(), server.port(), &server);
+    server.run();
+    HttpServerControlAccess::release(control.get());
+    return {};
+}
+
+Status start_http_server(ServerContext ctx, uint16_t port, std::shared_ptr<HttpServerControl> control) {
+    BindPlan plan;
+    plan.port = port;
+    return serve_http(std::move(ctx), plan, std::move(control));
+}
+
+Status start_http_server(std::shared_ptr<Database> db, std::shared_ptr<Port9000State> port9000, uint16_t port,
+                         std::shared_ptr<HttpServerControl> control) {
+    ServerContext ctx;
+    ctx.db = std::move(db);
+    ctx.port9000 = std::move(port9000);
+    return start_http_server(std::move(ctx), port, std::move(control));
+}
+
+}  // namespace zelvora
