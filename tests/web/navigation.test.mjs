@@ -26,7 +26,7 @@ test('views open from the menus and Esc steps back through the history to the qu
   assert.equal(await panelCollapsed(page), true);
   assert.equal(await page.evaluate(() => localStorage.getItem('zelvora_active_view')), 'trialbalance');
 
-  await page.locator('.ribbon-item', { hasText: 'Exchange' }).click();
+  await page.locator('.ribbon-item:has(> #ribbon-exchange)').click();
   await page.locator('#ribbon-exchange .dropdown-entry', { hasText: 'Bank Reconciliation (BRS)' }).click();
   assert.deepEqual(await visibleViews(page), ['view-brs']);
   assert.equal(await page.locator('#ribbon-exchange').evaluate((m) => m.classList.contains('open')), false);
@@ -76,19 +76,19 @@ test('Esc closes open dialogs one at a time in document order, and a view change
 test('ribbon menus: one open at a time, a second click or a click outside closes', () => withApp(async (env) => {
   const page = await openBootedPage(env.browser);
   const openMenus = () => page.evaluate(() => [...document.querySelectorAll('.ribbon-dropdown.open')].map((m) => m.id));
-  const item = (name) => page.locator('.ribbon-item', { hasText: name }).first();
-  await item('Company').click();
+  const item = (menuId) => page.locator(`.ribbon-item:has(> #${menuId})`);
+  await item('ribbon-company').click();
   assert.deepEqual(await openMenus(), ['ribbon-company']);
-  await item('Company').click();
+  await item('ribbon-company').click();
   assert.deepEqual(await openMenus(), []);
-  await item('Data').click();
-  await item('Export').click();
+  await item('ribbon-data').click();
+  await item('ribbon-export').click();
   assert.deepEqual(await openMenus(), ['ribbon-export']);
   await page.locator('#gateway-box .gateway-head').click();
   assert.deepEqual(await openMenus(), []);
 
   // An entry that runs: the share toast; one whose screen is not there yet does nothing.
-  await item('Share').click();
+  await item('ribbon-share').click();
   await page.locator('#ribbon-share .dropdown-entry', { hasText: 'Share via WhatsApp' }).click();
   assert.equal(await page.locator('#toast-box .toast').first().textContent(), 'WhatsApp Direct Invoice Sharing Ready');
   assert.equal(await page.locator('#toast-box .toast').first().evaluate((t) => t.style.background), 'rgb(5, 150, 105)');
