@@ -106,6 +106,34 @@ std::optional<StockItemMaster> read_stock_item(std::string_view el) {
     return m;
 }
 
+// While a batch is written, savepoint journals are kept in memory: each
+// voucher's savepoint otherwise spills its page images into a temporary
+// file, which costs more than the rows themselves. This touches neither the
+// durability of the books (the commit still syncs the log) nor any stored
+// table; the connection's own setting comes back when the batch is done.
+class MemoryTempStore {
+public:
+    explicit MemoryTempStore(sqlite3* conn) : conn_(conn) {
+        auto current = sqlite::query_int64(conn_, "PRAGMA temp_store");
+        if (current.ok() && *current != 2 && sqlite::exec(conn_, "PRAGMA temp_store = MEMORY").ok()) {
+            restore_ = *current;
+        }
+    }
+    ~MemoryTempStore() {
+        if (!restore_) return;
+        // The setting can only change outside a transaction.
+        if (!sqlite3_get_autocommit(conn_)) (void)sqlite::exec(conn_, "ROLLBACK");
+        static constexpr const char* kRestore[] = {"PRAGMA temp_store = DEFAULT", "PRAGMA temp_store = FILE"};
+        (void)sqlite::exec(conn_, kRestore[*restore_ == 1 ? 1 : 0]);
+    }
+    MemoryTempStore(const MemoryTempStore&) = delete;
+    MemoryTempStore& operator=(const MemoryTempStore&) = delete;
+
+private:
+    sqlite3* conn_;
+    std::optional<int64_t> restore_;
+};
+
 // The open transaction of one batch; begun again when SQLite ends it itself
 // (after an I/O error, say), so the rest of the batch can still go in.
 class BatchTransaction {
@@ -174,6 +202,7 @@ void Import::write_masters(const std::vector<Master>& masters, const char* what,
     for (std::size_t first = 0; first < masters.size(); first += kMasterBatch) {
         const std::size_t last = std::min(masters.size(), first + kMasterBatch);
         db_.with_connection([&](sqlite3* conn) {
+            MemoryTempStore memory_journals(conn);
             BatchTransaction tx(conn);
             if (Status b = tx.begin(); !b.ok()) {
                 last_failure_ = b.error();
@@ -411,6 +440,7 @@ void Import::post(std::vector<Pending>& batch) {
         auto fail_all = [&](const std::string& message) {
             for (auto& f : failures) f = message;
         };
+        MemoryTempStore memory_journals(conn);
         BatchTransaction tx(conn);
         if (Status b = tx.begin(); !b.ok()) return fail_all(b.error());
 

@@ -362,6 +362,16 @@ TEST_F(TallyXmlImport, LargeDocumentSpansBatches) {
     EXPECT_EQ(*r, static_cast<std::size_t>(total - total / 100));
     EXPECT_TRUE(voucher("Journal", "L-1203"));
     EXPECT_FALSE(voucher("Journal", "L-1200"));
+    // The batches leave the connection as they found it: no transaction
+    // open, its temporary-storage setting back.
+    db_->with_connection([](sqlite3* conn) {
+        EXPECT_NE(sqlite3_get_autocommit(conn), 0);
+        sqlite3_stmt* st = nullptr;
+        ASSERT_EQ(sqlite3_prepare_v2(conn, "PRAGMA temp_store", -1, &st, nullptr), SQLITE_OK);
+        ASSERT_EQ(sqlite3_step(st), SQLITE_ROW);
+        EXPECT_EQ(sqlite3_column_int(st, 0), 0);
+        sqlite3_finalize(st);
+    });
 }
 
 }  // namespace
