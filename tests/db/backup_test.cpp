@@ -339,9 +339,13 @@ TEST_F(BackupTest, TempFilesArePrivate) {
             }
         }
     });
-    for (int i = 0; i < 5; ++i) ASSERT_TRUE(db_->restore_from_backup_bytes(good).ok());
+    bool all_ok = true;
+    for (int i = 0; all_ok && (i < 5 || (seen == 0 && i < 200)); ++i)
+        all_ok = db_->restore_from_backup_bytes(good).ok();
     done = true;
     watcher.join();
+    EXPECT_TRUE(all_ok);
+    EXPECT_GT(seen, 0);
     EXPECT_EQ(seen_bad, 0);
     EXPECT_TRUE(tmp_is_empty());
 }
