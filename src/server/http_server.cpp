@@ -29,6 +29,10 @@ using error_code = boost::system::error_code;
 namespace {
 
 constexpr std::uint32_t kHeaderLimit = 64 * 1024;
+// A connection that sends no request for this long is closed, so idle or
+// stalled clients cannot pin sockets for ever. Bodies and replies have no
+// deadline: a large restore over a slow network must be able to finish.
+constexpr std::chrono::seconds kIdleTimeout{120};
 
 bool iequals(beast::string_view a, beast::string_view b) { return beast::iequals(a, b); }
 
@@ -137,11 +141,13 @@ private:
         head_->header_limit(kHeaderLimit);
         // Our own limits are checked once the route is known.
         head_->body_limit(std::max(kBodyLimit, kUploadLimit));
+        stream_.expires_after(kIdleTimeout);
         http::async_read_header(stream_, buffer_, *head_,
                                 [self = shared_from_this()](error_code ec, std::size_t) { self->on_header(ec); });
     }
 
     void on_header(error_code ec) {
+        stream_.expires_never();
         if (ec) return read_failed(ec);
         const auto& h = head_->get();
         request_.method = std::string(h.method_string());
@@ -175,6 +181,7 @@ private:
     }
 
     void read_body() {
+        stream_.expires_never();
         auto done = [self = shared_from_this()](error_code ec, std::size_t) { self->on_body(ec); };
         if (!to_file_) {
             text_.emplace(std::move(*head_));
