@@ -1,6 +1,3 @@
-#include <iostream>
+#include "main/startup.h"
 
-int main() {
-    std::cout << "[Zelvora] starting" << std::endl;
-    return 0;
-}
+int main() { return zelvora::run_zelvora(); }

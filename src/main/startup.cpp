@@ -1,0 +1,100 @@
+#include "main/startup.h"
+
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <chrono>
+#include <iostream>
+#include <memory>
+#include <system_error>
+#include <thread>
+
+#include "db/database.h"
+#include "platform/app_window.h"
+#include "platform/process.h"
+#include "server/http_server.h"
+#include "tally_xml/port9000_server.h"
+#include "tally_xml/port9000_state.h"
+
+namespace zelvora {
+
+namespace fs = std::filesystem;
+
+std::string page_address(uint16_t port) { return "http://127.0.0.1:" + std::to_string(port); }
+
+fs::path prepare_data_folder(const fs::path& base) {
+    const fs::path data = base / "data";
+    std::error_code ec;
+    const auto st = fs::status(data, ec);
+    if (ec || !fs::exists(st)) fs::create_directories(data, ec);
+    return data;
+}
+
+bool loopback_port_answers(uint16_t port) {
+    const int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    if (fd < 0) return false;
+    sockaddr_in addr{};
+    addr.sin_family = AF_INET;
+    addr.sin_port = htons(port);
+    addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    int rc;
+    do {
+        rc = ::connect(fd, reinterpret_cast<const sockaddr*>(&addr), sizeof addr);
+    } while (rc < 0 && errno == EINTR);
+    ::close(fd);
+    return rc == 0;
+}
+
+namespace {
+
+void open_window(const std::string& url, const fs::path& data) {
+    if (auto browser = platform::launch_app_window(url, data)) platform::release_process(browser->pid);
+}
+
+}  // namespace
+
+int run_zelvora() {
+    const fs::path data = prepare_data_folder(platform::executable_folder());
+    const std::string db_path = (data / "zelvora.sqlite").string();
+
+    auto opened = Database::open(db_path);
+    if (!opened.ok()) {
+        std::cerr << "[Zelvora] Fatal error initializing database: " << opened.error() << "\n" << std::flush;
+        return 1;
+    }
+    std::shared_ptr<Database> db = std::move(*opened);
+
+    const std::string url = page_address(kPagePort);
+    if (loopback_port_answers(kPagePort)) {
+        // Another copy serves the books: show its page and leave it alone.
+        open_window(url, data);
+        db.reset();
+        return 0;
+    }
+
+    auto state = std::make_shared<Port9000State>();
+    try {
+        std::thread([db, state] {
+            auto status = start_tally_port9000_server(db, state, kTallyPort);
+            if (!status.ok()) std::cerr << "[Zelvora] Port 9000 Server error: " << status.error() << "\n" << std::flush;
+        }).detach();
+        std::thread([db, state] {
+            auto status = start_http_server(db, state, kPagePort);
+            if (!status.ok()) std::cerr << "[Zelvora] Server error: " << status.error() << "\n" << std::flush;
+        }).detach();
+    } catch (const std::system_error& e) {
+        std::cerr << "[Zelvora] Fatal error starting the servers: " << e.what() << "\n" << std::flush;
+        return 1;
+    }
+
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    open_window(url, data);
+
+    // The servers hold the process; it ends through the API's quit route.
+    for (;;) std::this_thread::sleep_for(std::chrono::hours(1));
+}
+
+}  // namespace zelvora
