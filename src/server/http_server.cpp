@@ -2,6 +2,7 @@
 // time, in the order they were read in full, on the thread that serves.
 #include "server/http_server.h"
 
+#include <fcntl.h>
 #include <signal.h>
 #include <unistd.h>
 
@@ -38,6 +39,13 @@ bool iequals(beast::string_view a, beast::string_view b) { return beast::iequals
 
 std::string mib(std::uint64_t bytes) { return std::to_string(bytes >> 20) + " MiB"; }
 
+// Asio leaves sockets inheritable; programs that we start (the browser
+// window) must not hold our port or our clients' connections.
+void close_on_exec(int fd) {
+    const int flags = ::fcntl(fd, F_GETFD);
+    if (flags >= 0) ::fcntl(fd, F_SETFD, flags | FD_CLOEXEC);
+}
+
 }  // namespace
 
 class Session;
@@ -54,6 +62,7 @@ public:
         const tcp::endpoint endpoint(address, port);
         acceptor_.open(endpoint.protocol(), ec);
         if (ec) return ec;
+        close_on_exec(acceptor_.native_handle());
         // Address reuse lets a restart bind over connections in TIME_WAIT;
         // port sharing stays off, so a port that another server holds fails.
         acceptor_.set_option(asio::socket_base::reuse_address(true), ec);
@@ -289,6 +298,7 @@ void Server::accept() {
     acceptor_.async_accept([this](error_code ec, tcp::socket socket) {
         if (ec == asio::error::operation_aborted || !acceptor_.is_open()) return;
         if (!ec) {
+            close_on_exec(socket.native_handle());
             std::make_shared<Session>(std::move(socket), *this)->start();
             return accept();
         }

@@ -1,6 +1,10 @@
 // The server over real sockets: replies that every route shares, binding,
 // the handler thread, body limits and uploads.
 #include <gtest/gtest.h>
+#include <arpa/inet.h>
+#include <fcntl.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
 #include <sys/stat.h>
 
 #include <chrono>
@@ -221,6 +225,24 @@ TEST_F(BooksServerTest, OversizedBodiesAreRefused) {
         EXPECT_EQ(reply.status, c.status);
         EXPECT_NE(reply.body.find("\"error\":\"Request body too large"), std::string::npos) << reply.body;
     }
+}
+
+TEST_F(BooksServerTest, SocketsAreNotInherited) {
+    HttpConnection connection(server().port());
+    ASSERT_EQ(connection.request("GET", "/api/units").status, 200u);
+    // The listening socket and the accepted one: every socket whose own
+    // port is the server's.
+    int checked = 0;
+    for (const auto& entry : std::filesystem::directory_iterator("/proc/self/fd")) {
+        const int fd = std::stoi(entry.path().filename().string());
+        sockaddr_storage addr{};
+        socklen_t len = sizeof addr;
+        if (::getsockname(fd, reinterpret_cast<sockaddr*>(&addr), &len) != 0 || addr.ss_family != AF_INET) continue;
+        if (ntohs(reinterpret_cast<sockaddr_in*>(&addr)->sin_port) != server().port()) continue;
+        EXPECT_TRUE(::fcntl(fd, F_GETFD) & FD_CLOEXEC) << "fd " << fd;
+        ++checked;
+    }
+    EXPECT_GE(checked, 2);
 }
 
 TEST(UploadFile, PrivateAndRemovedWithItsHolder) {
