@@ -18,6 +18,8 @@ namespace zelvora {
 std::optional<std::string> extract_tag(std::string_view xml, std::string_view tag);
 
 // Escapes the five XML specials ("&" first, so no entity is escaped twice).
+// Bytes that XML cannot carry at all (control codes other than tab and line
+// ends, broken UTF-8) become U+FFFD, so escaped text is always well-formed.
 std::string escape_xml(std::string_view text);
 
 namespace tally_xml {

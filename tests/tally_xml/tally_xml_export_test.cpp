@@ -150,6 +150,9 @@ TEST(TallyXmlExport, HostileValuesStayWellFormed) {
     EXPECT_TRUE(xml_well_formed(TallyXmlEngine::export_companies_to_xml({c})));
     EXPECT_TRUE(xml_well_formed(
         TallyXmlEngine::export_ledgers_to_xml({ledger(nasty, nasty, 1, true, nasty, nasty)})));
+    // Control codes and broken UTF-8 cannot appear in XML even escaped.
+    const std::string raw = std::string("bell\x07 nul") + '\0' + " latin1 \xE9 cut \xE2\x82";
+    EXPECT_TRUE(xml_well_formed(TallyXmlEngine::export_ledgers_to_xml({ledger(raw, raw, 1, false, raw, raw)})));
 }
 
 }  // namespace

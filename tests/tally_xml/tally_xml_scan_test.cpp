@@ -59,6 +59,18 @@ TEST(TallyXmlEscape, EscapesEveryDelimiterOnce) {
               "R &amp; Sons &lt;Agency&gt; &quot;q&quot; &apos;a&apos;");
     EXPECT_EQ(escape_xml("&lt;"), "&amp;lt;");
     EXPECT_EQ(escape_xml(""), "");
+    // Text XML can carry passes unchanged, other bytes become U+FFFD.
+    const std::pair<std::string, std::string> raw[] = {
+        {"tab\tCR\rLF\n", "tab\tCR\rLF\n"},
+        {"\xE2\x82\xB9 \xF0\x9F\x98\x80 \xC3\xA9", "\xE2\x82\xB9 \xF0\x9F\x98\x80 \xC3\xA9"},
+        {"a\x01" "b\x1F", "a\xEF\xBF\xBD" "b\xEF\xBF\xBD"},
+        {std::string("nul\0", 4), "nul\xEF\xBF\xBD"},
+        {"cut \xE2\x82", "cut \xEF\xBF\xBD\xEF\xBF\xBD"},
+        {"latin1 \xE9", "latin1 \xEF\xBF\xBD"},
+        {"surrogate \xED\xA0\x80", "surrogate \xEF\xBF\xBD\xEF\xBF\xBD\xEF\xBF\xBD"},
+        {"nonchar \xEF\xBF\xBF", "nonchar \xEF\xBF\xBD\xEF\xBF\xBD\xEF\xBF\xBD"},
+    };
+    for (const auto& [in, out] : raw) EXPECT_EQ(escape_xml(in), out) << in;
     // What escape writes, extract reads back unchanged.
     const std::string tricky = "A&B <x> \"y\" 'z' &amp; &#38;";
     EXPECT_EQ(extract_tag("<NAME>" + escape_xml(tricky) + "</NAME>", "NAME"), tricky);
