@@ -6,6 +6,7 @@
 
 #include "models/json.h"
 #include "server/backup_name.h"
+#include "server/routes.h"
 #include "server_fixture.h"
 
 namespace zelvora {
@@ -289,8 +290,9 @@ TEST_F(BooksServerTest, BackupDownloadAndRestoreRoundTrip) {
 }
 
 TEST_F(BooksServerTest, RestoreUploadIsStreamedAndRemoved) {
-    // Whatever the restore makes of it, the upload's private file is gone
-    // once the reply is out, also after "100-continue".
+    // An upload past the ordinary body limit is taken; whatever the restore
+    // makes of it, its private file is gone once the reply is out, also
+    // after "100-continue".
     auto uploads = [] {
         int n = 0;
         for (const auto& entry : std::filesystem::directory_iterator(std::filesystem::temp_directory_path()))
@@ -299,7 +301,7 @@ TEST_F(BooksServerTest, RestoreUploadIsStreamedAndRemoved) {
     };
     const int before = uploads();
     testing::HttpConnection connection(server().port());
-    const std::string body(3 << 20, 'z');
+    const std::string body(kBodyLimit + (1 << 20), 'z');
     connection.send_raw("POST /api/backup/restore HTTP/1.1\r\nHost: 127.0.0.1\r\nExpect: 100-continue\r\n"
                         "Content-Length: " + std::to_string(body.size()) + "\r\n\r\n");
     EXPECT_EQ(connection.read_reply().status, 100u);
