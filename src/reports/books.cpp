@@ -176,6 +176,9 @@ double ItemValuation::closing_qty() const {
 }
 
 Result<std::vector<ItemValuation>> read_item_valuations(sqlite3* db, int64_t company_id) {
+    // The year's lines are summed in one sequential pass over the item
+    // lines, each voucher found by its key; walking the lines in item order
+    // through the item index would cost a random read per line.
     auto q = sqlite::Statement::prepare(db,
         "SELECT s.name, COALESCE(s.hsn_sac, ''), u.symbol, s.opening_qty, s.opening_rate, "
         "COALESCE(m.qi, 0.0), COALESCE(m.ai, 0.0), COALESCE(m.qo, 0.0) "
@@ -184,7 +187,7 @@ Result<std::vector<ItemValuation>> read_item_valuations(sqlite3* db, int64_t com
         "  TOTAL(CASE WHEN v.voucher_type IN (" INWARD_TYPES ") THEN ie.quantity END) AS qi, "
         "  TOTAL(CASE WHEN v.voucher_type IN (" INWARD_TYPES ") THEN ie.amount END) AS ai, "
         "  TOTAL(CASE WHEN v.voucher_type IN (" OUTWARD_TYPES ") THEN ie.quantity END) AS qo "
-        "  FROM inventory_entries ie JOIN vouchers v ON v.id = ie.voucher_id "
+        "  FROM inventory_entries ie NOT INDEXED CROSS JOIN vouchers v ON v.id = ie.voucher_id "
         "  WHERE v.company_id = ?1 AND v.date >= " FY_START
         "  AND v.voucher_type IN (" INWARD_TYPES ", " OUTWARD_TYPES ") "
         "  GROUP BY ie.stock_item_id) m ON m.item_id = s.id "

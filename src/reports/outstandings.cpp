@@ -25,8 +25,6 @@ constexpr std::array<Side, 2> kSides{{{"Receivable", "Sundry Debtors"}, {"Payabl
 struct BillRow {
     int64_t id = 0;
     std::optional<int64_t> party_id;
-    std::string party_name;
-    std::string group_name;
     std::string voucher_number;
     std::string date;
     double amount = 0.0;
@@ -56,12 +54,10 @@ void draw(double& remaining, double& pool) {
 
 Result<OutstandingReport> outstandings(sqlite3* db, int64_t company_id) {
     // Bills of both sides in one statement: side 0 receivable, 1 payable.
+    // Party and group names are read afterwards for the open bills only.
     auto bq = sqlite::Statement::prepare(db,
         "SELECT v.voucher_type IN ('Purchase', 'Credit Note'), v.id, v.party_ledger_id, "
-        "COALESCE(l.name, 'Party'), g.name, v.voucher_number, v.date, v.total_amount "
-        "FROM vouchers v LEFT JOIN ledgers l ON l.id = v.party_ledger_id "
-        "LEFT JOIN account_groups g ON g.id = l.group_id "
-        "WHERE v.company_id = ?1 "
+        "v.voucher_number, v.date, v.total_amount FROM vouchers v WHERE v.company_id = ?1 "
         "AND v.voucher_type IN ('Sales', 'Debit Note', 'Purchase', 'Credit Note') "
         "ORDER BY v.date, v.id");
     if (!bq) return bq.take_error();
@@ -73,56 +69,51 @@ Result<OutstandingReport> outstandings(sqlite3* db, int64_t company_id) {
         if (!*more) break;
         int64_t payable = 0;
         BillRow b;
-        std::optional<std::string> group;
         sqlite::RowReader r(*bq);
-        r >> payable >> b.id >> b.party_id >> b.party_name >> group >> b.voucher_number >> b.date >> b.amount;
+        r >> payable >> b.id >> b.party_id >> b.voucher_number >> b.date >> b.amount;
         if (!r.ok()) continue;  // a row whose values cannot be read is no bill
-        int side = payable != 0 ? 1 : 0;
-        b.group_name = group ? *group : kSides[side].default_group;
-        bills[side].push_back(std::move(b));
+        bills[payable != 0 ? 1 : 0].push_back(std::move(b));
     }
 
-    // Settlements summed in the database, one row per pool key: credits of
-    // every voucher but sales settle receivables, debits of every voucher
-    // but purchases settle payables. An "Agst Ref" with a number goes to its
-    // reference, everything else to the ledger. Rows that could not be read
-    // as ledger, amount, reference type and number are left out.
+    // Settlements: credits of every voucher but sales settle receivables,
+    // debits of every voucher but purchases settle payables. An "Agst Ref"
+    // with a number goes to its reference, everything else to the ledger.
+    // Rows that cannot be read as ledger, amount, reference type and number
+    // are left out. One sequential pass over the entries, summed into hash
+    // maps here: cheaper than having the database sort them into groups.
     auto sq = sqlite::Statement::prepare(db,
-        "SELECT is_debit, by_ref, CASE WHEN by_ref THEN ref ELSE ledger_id END AS k, TOTAL(amount) "
-        "FROM (SELECT e.is_debit, e.ledger_id, e.amount, e.bill_ref_no AS ref, "
-        "  (e.bill_ref_type = 'Agst Ref' AND e.bill_ref_no IS NOT NULL) AS by_ref "
-        "  FROM voucher_entries e JOIN vouchers v ON v.id = e.voucher_id "
-        "  WHERE v.company_id = ?1 "
-        "  AND ((e.is_debit = 0 AND v.voucher_type <> 'Sales') "
-        "    OR (e.is_debit = 1 AND v.voucher_type <> 'Purchase')) "
-        "  AND typeof(e.ledger_id) = 'integer' AND typeof(e.amount) IN ('real', 'integer') "
-        "  AND typeof(e.bill_ref_type) = 'text' "
-        "  AND (e.bill_ref_no IS NULL OR typeof(e.bill_ref_no) = 'text')) "
-        "GROUP BY is_debit, by_ref, k");
+        "SELECT e.is_debit, e.ledger_id, e.amount, e.bill_ref_type = 'Agst Ref', e.bill_ref_no "
+        "FROM voucher_entries e NOT INDEXED CROSS JOIN vouchers v ON v.id = e.voucher_id "
+        "WHERE v.company_id = ?1 "
+        "AND ((e.is_debit = 0 AND v.voucher_type <> 'Sales') "
+        "  OR (e.is_debit = 1 AND v.voucher_type <> 'Purchase'))");
     if (!sq) return sq.take_error();
     sq->bind_all(company_id);
     std::array<Pools, 2> pools;
+    std::optional<std::string> ref;
     for (;;) {
         auto more = sq->step();
         if (!more) return more.take_error();
         if (!*more) break;
-        int64_t is_debit = 0, by_ref = 0;
-        std::string ref;
-        int64_t ledger = 0;
+        int64_t is_debit = 0, ledger = 0, agst_ref = 0;
         double amount = 0;
         sqlite::RowReader r(*sq);
-        r >> is_debit >> by_ref;
-        if (by_ref) r >> ref; else r >> ledger;
-        r >> amount;
-        if (!r.ok()) return r.status().take_error();
-        int side = is_debit == 1 ? 1 : 0;
-        if (by_ref)
-            pools[side].by_reference[trim(ref)] += amount;
+        r >> is_debit >> ledger >> amount >> agst_ref >> ref;
+        if (!r.ok()) continue;  // e.g. no reference type
+        Pools& pool = pools[is_debit == 1 ? 1 : 0];
+        if (agst_ref && ref)
+            pool.by_reference[trim(*ref)] += amount;
         else
-            pools[side].by_party[ledger] += amount;
+            pool.by_party[ledger] += amount;
     }
 
     OutstandingReport report;
+    struct Names {
+        std::string party;
+        std::optional<std::string> group;
+    };
+    std::unordered_map<int64_t, std::optional<Names>> named;  // party ledgers of open bills
+    std::array<std::vector<std::optional<int64_t>>, 2> party_of;
     for (int side = 0; side < 2; ++side) {
         auto& list = side == 0 ? report.receivables : report.payables;
         int64_t total_paise = 0;
@@ -138,16 +129,50 @@ Result<OutstandingReport> outstandings(sqlite3* db, int64_t company_id) {
                     draw(remaining, it->second);
             }
             if (remaining > kOpenAbove) {
-                OutstandingBill bill{b.id, b.party_name, b.group_name, b.voucher_number, b.date,
-                                     money(remaining), kSides[side].bill_type};
+                OutstandingBill bill{b.id, "", "", b.voucher_number, b.date, money(remaining),
+                                     kSides[side].bill_type};
+                if (b.party_id) named[*b.party_id];
                 total_paise += to_paise(bill.amount);
                 list.push_back(std::move(bill));
+                party_of[side].push_back(b.party_id);
             }
+        }
+        (side == 0 ? report.total_receivable : report.total_payable) =
+            static_cast<double>(total_paise) / 100.0;
+    }
+
+    // Names of the open bills' parties: "Party" when the voucher has none
+    // or its ledger row is missing, the side's default group when the
+    // ledger has no group.
+    if (!named.empty()) {
+        std::vector<int64_t> ids;
+        for (const auto& [id, unused] : named) ids.push_back(id);
+        auto nq = sqlite::Statement::prepare(db,
+            "SELECT l.id, l.name, g.name FROM ledgers l LEFT JOIN account_groups g ON g.id = l.group_id "
+            "WHERE l.id IN (SELECT value FROM json_each(?1))");
+        if (!nq) return nq.take_error();
+        nq->bind_all(id_list(ids));
+        for (;;) {
+            auto more = nq->step();
+            if (!more) return more.take_error();
+            if (!*more) break;
+            int64_t id = 0;
+            Names n;
+            sqlite::RowReader r(*nq);
+            r >> id >> n.party >> n.group;
+            if (r.ok()) named[id] = std::move(n);
+        }
+    }
+    for (int side = 0; side < 2; ++side) {
+        auto& list = side == 0 ? report.receivables : report.payables;
+        for (size_t i = 0; i < list.size(); ++i) {
+            const std::optional<Names>* n = nullptr;
+            if (party_of[side][i]) n = &named[*party_of[side][i]];
+            list[i].party_name = n && *n ? (*n)->party : "Party";
+            list[i].group_name = n && *n && (*n)->group ? *(*n)->group : kSides[side].default_group;
         }
         std::stable_sort(list.begin(), list.end(),
                          [](const OutstandingBill& a, const OutstandingBill& b) { return a.date > b.date; });
-        (side == 0 ? report.total_receivable : report.total_payable) =
-            static_cast<double>(total_paise) / 100.0;
     }
     return report;
 }
