@@ -25,7 +25,7 @@ test('names holding markup are shown as literal text in the side panel and the s
     .map((id) => [...document.getElementById(id).options].find((o) => o.text.startsWith(markup))?.text), MARKUP);
   assert.deepEqual(options, [`${MARKUP} (Sundry Debtors)`, MARKUP, MARKUP]);
   assert.equal(await page.locator('img[src="x"]').count(), 0);
-  assert.equal(await page.evaluate(() => document.querySelectorAll('option img, #ctx-comp-name *').length), 0);
+  assert.equal(await page.evaluate(() => document.querySelectorAll('#ctx-comp-name *').length), 0);
   // The harness also fails on any alert the markup might have raised.
   assertNoPageProblems(assert, env.browser);
 });
