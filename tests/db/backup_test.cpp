@@ -97,9 +97,16 @@ protected:
 
     bool tmp_is_empty() const { return fs::is_empty(tmp_); }
 
-    // What the books hold, read through a side connection.
+    // What the books hold: a digest of their compacted image past its
+    // 100-byte file header (whose change counters move on every copy), and
+    // a few figures read through a side connection to make a difference
+    // readable.
     std::string fingerprint() const {
-        return raw_text(path_,
+        auto image = db_->export_backup_bytes(1);
+        EXPECT_TRUE(image.ok());
+        const std::string digest =
+            image.ok() ? hex(crypto::sha256(image->data() + 156, image->size() - 156)) : "";
+        return digest + "|" + raw_text(path_,
                         "SELECT (SELECT group_concat(name, ',') FROM companies) || '|' || "
                         "(SELECT COUNT(*) FROM vouchers) || '|' || (SELECT TOTAL(amount) FROM voucher_entries) || '|' || "
                         "(SELECT COUNT(*) FROM ledgers) || '|' || (SELECT COUNT(*) FROM audit_trail) || '|' || "
