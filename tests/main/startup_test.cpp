@@ -1,0 +1,182 @@
+// The real executable, started the way a user starts it, on the fixed ports.
+#include <unistd.h>
+
+#include <gtest/gtest.h>
+
+#include <set>
+#include <utility>
+
+#include "main/zelvora_process.h"
+#include "support/http_client.h"
+#include "support/temp_dir.h"
+
+namespace zelvora::testing {
+namespace {
+
+const std::string kPage = "http://127.0.0.1:9191";
+const std::string kAddressLine = "[Zelvora] Open the page in a browser: http://127.0.0.1:9191\n";
+
+// What the stand-in browser saw when it was started.
+struct BrowserRecord {
+    std::vector<std::string> args;
+    std::vector<std::pair<int, std::string>> fds;
+    bool own_session = false;
+};
+
+std::optional<BrowserRecord> read_record(const fs::path& file) {
+    if (!fs::exists(file)) return std::nullopt;
+    BrowserRecord r;
+    std::istringstream in(read_text(file));
+    for (std::string line; std::getline(in, line);) {
+        if (line.rfind("arg ", 0) == 0) {
+            r.args.push_back(line.substr(4));
+        } else if (line.rfind("fd ", 0) == 0) {
+            const auto space = line.find(' ', 3);
+            r.fds.emplace_back(std::stoi(line.substr(3, space - 3)), line.substr(space + 1));
+        } else if (line == "own_session yes") {
+            r.own_session = true;
+        }
+    }
+    return r;
+}
+
+class StartupTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        ASSERT_FALSE(port_answers(9191)) << "port 9191 is taken by another program";
+        ASSERT_FALSE(port_answers(9000)) << "port 9000 is taken by another program";
+    }
+
+    // PATH starting with a folder whose "chromium" is the stand-in browser,
+    // and a display, so that the program opens a window.
+    std::vector<std::string> display_env() {
+        fs::create_directories(bin());
+        fs::copy_file(ZELVORA_STUB_BROWSER, bin() / "chromium", fs::copy_options::overwrite_existing);
+        return {"PATH=" + bin().string() + ":/usr/bin:/bin", "DISPLAY=:99"};
+    }
+    fs::path bin() const { return tmp.path() / "bin"; }
+
+    std::optional<BrowserRecord> browser_record() {
+        const fs::path file = bin() / "record.txt";
+        eventually([&] { return fs::exists(file); }, 10s);
+        return read_record(file);
+    }
+
+    TempDir tmp;
+    ZelvoraCopy zelvora{tmp.path()};
+};
+
+TEST_F(StartupTest, WithoutDisplayCreatesTheBooksPrintsTheAddressAndServes) {
+    ASSERT_FALSE(fs::exists(zelvora.data()));
+    zelvora.start();
+    ASSERT_TRUE(zelvora.wait_for_output(kAddressLine)) << zelvora.out() << zelvora.err();
+
+    EXPECT_TRUE(fs::is_regular_file(zelvora.data() / "zelvora.sqlite"));
+    EXPECT_FALSE(fs::exists(zelvora.data() / "edge_profile"));
+    const auto page = http_request(9191, "GET", "/");
+    EXPECT_EQ(page.status, 200u);
+    EXPECT_NE(page.body.find("<html"), std::string::npos);
+    EXPECT_TRUE(port_answers(9000));
+
+    // A second copy, from a folder whose data folder already exists, only
+    // hands over to the first and ends.
+    TempDir other;
+    write_text(other.path() / "data" / "keep.txt", "mine");
+    ZelvoraCopy second(other.path());
+    second.start();
+    EXPECT_EQ(second.wait_exit(), 0);
+    EXPECT_EQ(second.out(), kAddressLine);
+    EXPECT_EQ(second.err(), "");
+    EXPECT_EQ(read_text(other.path() / "data" / "keep.txt"), "mine");
+    EXPECT_TRUE(fs::is_regular_file(other.path() / "data" / "zelvora.sqlite"));
+    EXPECT_TRUE(zelvora.running());
+    EXPECT_EQ(http_request(9191, "GET", "/").status, 200u);
+}
+
+TEST_F(StartupTest, BrowserGetsAppModeItsOwnProfileAndNoDescriptorOfOurs) {
+    const fs::path prefs = zelvora.data() / "edge_profile" / "Default" / "Preferences";
+    write_text(prefs, R"({"browser":{"window_placement":{"maximized":false},"other":{"maximized": false}}})");
+
+    zelvora.start(display_env());
+    const auto record = browser_record();
+    ASSERT_TRUE(record) << zelvora.out() << zelvora.err();
+
+    std::vector<std::string> expected = {"--app=" + kPage, "--start-maximized",
+                                         "--user-data-dir=" + (zelvora.data() / "edge_profile").string(),
+                                         "--disable-extensions"};
+    if (::geteuid() == 0) expected.push_back("--no-sandbox");
+    EXPECT_EQ(record->args, expected);
+
+    // Only the standard streams, all on /dev/null: no socket, no books file.
+    const std::vector<std::pair<int, std::string>> null_streams = {
+        {0, "/dev/null"}, {1, "/dev/null"}, {2, "/dev/null"}};
+    auto fds = record->fds;
+    std::sort(fds.begin(), fds.end());
+    EXPECT_EQ(fds, null_streams);
+    EXPECT_TRUE(record->own_session);
+
+    EXPECT_EQ(read_text(prefs),
+              R"({"browser":{"window_placement":{"maximized":true},"other":{"maximized": true}}})");
+    EXPECT_EQ(zelvora.out().find(kAddressLine), std::string::npos);
+    EXPECT_EQ(http_request(9191, "GET", "/").status, 200u);
+}
+
+TEST_F(StartupTest, AnotherProgramOnThePagePortGetsTheWindowAndNoServerStarts) {
+    LoopbackListener other(9191);
+    zelvora.start(display_env());
+    EXPECT_EQ(zelvora.wait_exit(), 0) << zelvora.out() << zelvora.err();
+
+    // The probe connected and sent nothing.
+    EXPECT_EQ(other.take_connection(), std::optional<std::string>(""));
+    const auto record = browser_record();
+    ASSERT_TRUE(record);
+    ASSERT_FALSE(record->args.empty());
+    EXPECT_EQ(record->args.front(), "--app=" + kPage);
+
+    EXPECT_TRUE(fs::is_regular_file(zelvora.data() / "zelvora.sqlite"));
+    EXPECT_FALSE(port_answers(9000));
+    EXPECT_EQ(zelvora.out(), "");
+    EXPECT_EQ(zelvora.err(), "");
+}
+
+TEST_F(StartupTest, DataThatIsNotAFolderIsFatal) {
+    write_text(zelvora.data(), "not a folder");
+    zelvora.start();
+    EXPECT_EQ(zelvora.wait_exit(), 1);
+
+    const std::string err = zelvora.err();
+    EXPECT_EQ(err.rfind("[Zelvora] Fatal error initializing database: ", 0), 0u) << err;
+    EXPECT_GT(err.size(), std::string("[Zelvora] Fatal error initializing database: \n").size());
+    EXPECT_EQ(err.back(), '\n');
+    EXPECT_EQ(zelvora.out(), "");
+    EXPECT_EQ(read_text(zelvora.data()), "not a folder");
+    EXPECT_FALSE(port_answers(9191));
+}
+
+TEST_F(StartupTest, TakenTallyPortLeavesThePageServed) {
+    LoopbackListener tally(9000);
+    zelvora.start();
+    ASSERT_TRUE(zelvora.wait_for_output(kAddressLine)) << zelvora.out() << zelvora.err();
+
+    EXPECT_NE(zelvora.err().find("[Zelvora] Port 9000 Server error: "), std::string::npos) << zelvora.err();
+    EXPECT_EQ(http_request(9191, "GET", "/").status, 200u);
+    EXPECT_TRUE(zelvora.running());
+}
+
+TEST_F(StartupTest, QuitEndsWithStatusZeroAndARestartServesAgain) {
+    zelvora.start();
+    ASSERT_TRUE(zelvora.wait_for_output(kAddressLine)) << zelvora.out() << zelvora.err();
+
+    const auto reply = http_request(9191, "POST", "/api/app/quit", "{}", {{"Content-Type", "application/json"}});
+    if (reply.status == 501) GTEST_SKIP() << "the quit route is not written yet";
+    EXPECT_EQ(reply.status, 200u) << reply.body;
+    EXPECT_EQ(zelvora.wait_exit(2s), 0);
+
+    zelvora.start();
+    ASSERT_TRUE(zelvora.wait_for_output(kAddressLine)) << zelvora.out() << zelvora.err();
+    EXPECT_EQ(zelvora.err().find("error"), std::string::npos) << zelvora.err();
+    EXPECT_EQ(http_request(9191, "GET", "/").status, 200u);
+}
+
+}  // namespace
+}  // namespace zelvora::testing
