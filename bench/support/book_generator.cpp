@@ -18,6 +18,7 @@ namespace {
 using sqlite::Statement;
 
 struct Party {
+    Party(int64_t id_, bool local_, std::string state_) : id(id_), local(local_), state(std::move(state_)) {}
     int64_t id;
     bool local;  // same state as the company: CGST and SGST, else IGST
     std::string state;
@@ -43,7 +44,7 @@ std::string date_of(int64_t days) {
     const int64_t d = doy - (153 * mp + 2) / 5 + 1;
     const int64_t m = mp < 10 ? mp + 3 : mp - 9;
     if (m <= 2) ++y;
-    char text[16];
+    char text[64];
     std::snprintf(text, sizeof text, "%04lld-%02lld-%02lld", static_cast<long long>(y), static_cast<long long>(m),
                   static_cast<long long>(d));
     return text;
@@ -209,8 +210,8 @@ private:
                              party ? 30 : 0);
             if (auto r = ledger->run(); !r.ok()) return r.take_error();
             int64_t id = sqlite3_last_insert_rowid(db_);
-            if (prefix == "Customer") customers_.push_back({id, s == 0, states[s].first});
-            else if (prefix == "Supplier") suppliers_.push_back({id, s == 0, states[s].first});
+            if (prefix == "Customer") customers_.emplace_back(id, s == 0, states[s].first);
+            else if (prefix == "Supplier") suppliers_.emplace_back(id, s == 0, states[s].first);
             else if (prefix == "Sales") sales_.push_back(id);
             else if (prefix == "Purchases") purchases_.push_back(id);
             else if (prefix == "Bank") banks_.push_back(id);
@@ -245,10 +246,13 @@ private:
     }
 
     struct Leg {
+        Leg(int64_t ledger_, double amount_, bool debit_, const char* ref_type_ = "New Ref",
+            std::optional<std::string> ref_ = std::nullopt)
+            : ledger(ledger_), amount(amount_), debit(debit_), ref_type(ref_type_), ref(std::move(ref_)) {}
         int64_t ledger;
         double amount;
         bool debit;
-        const char* ref_type = "New Ref";
+        const char* ref_type;
         std::optional<std::string> ref;
     };
     struct Line {
