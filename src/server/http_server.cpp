@@ -9,6 +9,7 @@
 #include <boost/asio.hpp>
 #include <boost/beast/core.hpp>
 #include <boost/beast/http.hpp>
+#include <array>
 #include <chrono>
 #include <deque>
 #include <iostream>
@@ -34,6 +35,7 @@ constexpr std::uint32_t kHeaderLimit = 64 * 1024;
 // stalled clients cannot pin sockets for ever. Bodies and replies have no
 // deadline: a large restore over a slow network must be able to finish.
 constexpr std::chrono::seconds kIdleTimeout{120};
+constexpr std::chrono::seconds kLinger{3};
 
 bool iequals(beast::string_view a, beast::string_view b) { return beast::iequals(a, b); }
 
@@ -263,8 +265,28 @@ private:
     void on_write(error_code ec) {
         out_.reset();
         head_out_.reset();
-        if (ec || close_after_) return close();
+        if (ec) return close();
+        if (close_after_) return linger_close();
         read_header();
+    }
+
+    // After a final reply on a connection whose request may still be
+    // arriving (a refused or oversized body), stop sending but read and drop
+    // what comes for a moment: closing with unread input would reset the
+    // connection and could destroy the reply before the client reads it.
+    void linger_close() {
+        upload_.reset();
+        error_code ignored;
+        stream_.socket().shutdown(tcp::socket::shutdown_send, ignored);
+        stream_.expires_after(kLinger);
+        drain();
+    }
+
+    void drain() {
+        stream_.async_read_some(asio::buffer(scratch_), [self = shared_from_this()](error_code ec, std::size_t) {
+            if (ec) return self->close();
+            self->drain();
+        });
     }
 
     void close() {
@@ -277,6 +299,7 @@ private:
     beast::tcp_stream stream_;
     Server& server_;
     beast::flat_buffer buffer_;
+    std::array<char, 16 * 1024> scratch_;
     std::optional<http::request_parser<http::empty_body>> head_;
     std::optional<http::request_parser<http::string_body>> text_;
     std::optional<http::request_parser<http::file_body>> file_;

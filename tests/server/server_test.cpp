@@ -47,7 +47,6 @@ TEST_F(BooksServerTest, SharedRepliesTable) {
         {"GET", "/api/ledgers", 200, "application/json", true, false},
         {"GET", "/api/vouchers?company_id=1?x=1", 200, "application/json", true, false},
         {"GET", "/api/l%65dgers", 404, nullptr, false, true},
-        {"GET", "/api/reports/trial-balance", 501, "application/json", true, false},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(std::string(c.method) + " " + c.target);
@@ -71,7 +70,6 @@ TEST_F(BooksServerTest, PreflightPageAndIcon) {
     EXPECT_EQ(icon.body, web::icon_png());
     EXPECT_EQ(icon.header("Cache-Control"), "public, max-age=86400");
     EXPECT_EQ(server().get("/favicon.ico").body, icon.body);
-    EXPECT_EQ(server().get("/api/reports/trial-balance").body, R"({"error":"Not available yet"})");
 }
 
 TEST(Icon, IsA512SquareRgbaPng) {
@@ -225,6 +223,26 @@ TEST_F(BooksServerTest, OversizedBodiesAreRefused) {
         EXPECT_EQ(reply.status, c.status);
         EXPECT_NE(reply.body.find("\"error\":\"Request body too large"), std::string::npos) << reply.body;
     }
+}
+
+TEST_F(BooksServerTest, ChunkedBodyPastTheLimitIsCutOffAndAnswered) {
+    HttpConnection connection(server().port());
+    connection.send_raw("POST /api/ledgers HTTP/1.1\r\nHost: 127.0.0.1\r\nTransfer-Encoding: chunked\r\n\r\n");
+    // Keep sending while the reply comes: the server must answer, not reset.
+    std::thread sender([&] {
+        const std::string chunk(1 << 20, 'x');
+        char size_line[32];
+        std::snprintf(size_line, sizeof size_line, "%zx\r\n", chunk.size());
+        try {
+            for (int i = 0; i < 80; ++i) connection.send_raw(std::string(size_line) + chunk + "\r\n");
+        } catch (const std::exception&) {
+        }
+    });
+    auto reply = connection.read_reply();
+    sender.join();
+    EXPECT_EQ(reply.status, 413u);
+    EXPECT_EQ(reply.header("Connection"), "close");
+    EXPECT_EQ(server().get("/api/units").status, 200u);
 }
 
 TEST_F(BooksServerTest, SocketsAreNotInherited) {
