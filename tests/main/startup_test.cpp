@@ -3,7 +3,7 @@
 
 #include <gtest/gtest.h>
 
-#include <set>
+#include <algorithm>
 #include <utility>
 
 #include "main/zelvora_process.h"
@@ -158,7 +158,11 @@ TEST_F(StartupTest, TakenTallyPortLeavesThePageServed) {
     zelvora.start();
     ASSERT_TRUE(zelvora.wait_for_output(kAddressLine)) << zelvora.out() << zelvora.err();
 
-    EXPECT_NE(zelvora.err().find("[Zelvora] Port 9000 Server error: "), std::string::npos) << zelvora.err();
+    // One line, from start-up; the listener itself adds none.
+    const std::string err = zelvora.err();
+    EXPECT_EQ(err.rfind("[Zelvora] Port 9000 Server error: ", 0), 0u) << err;
+    EXPECT_EQ(std::count(err.begin(), err.end(), '\n'), 1) << err;
+    EXPECT_EQ(err.back(), '\n');
     EXPECT_EQ(http_request(9191, "GET", "/").status, 200u);
     EXPECT_TRUE(zelvora.running());
 }
