@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <memory>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -372,6 +373,36 @@ TEST_F(TallyXmlImport, LargeDocumentSpansBatches) {
         EXPECT_EQ(sqlite3_column_int(st, 0), 0);
         sqlite3_finalize(st);
     });
+}
+
+// Whatever the bytes, an import answers with a count or an error and leaves
+// the books consistent: cut-off, shuffled and corrupted versions of a real
+// document.
+TEST_F(TallyXmlImport, DamagedDocumentsNeverBreakTheImport) {
+    const std::string doc = read_tally_fixture("import_noisy.xml");
+    std::mt19937 rng(20250401);
+    for (int round = 0; round < 150; ++round) {
+        std::string damaged = doc;
+        switch (round % 3) {
+            case 0:
+                damaged.resize(rng() % doc.size());
+                break;
+            case 1:
+                for (int k = 0; k < 40; ++k) damaged[rng() % damaged.size()] = static_cast<char>(rng() % 256);
+                break;
+            default: {
+                const std::size_t a = rng() % doc.size(), b = rng() % doc.size();
+                damaged = doc.substr(std::max(a, b)) + doc.substr(0, std::min(a, b));
+            }
+        }
+        auto r = import(damaged);
+        if (!r.ok()) {
+            EXPECT_FALSE(r.error().empty()) << round;
+        }
+    }
+    auto check = db_->check_integrity();
+    ASSERT_TRUE(check.ok()) << check.error();
+    EXPECT_EQ((*check)["status"], "ok");
 }
 
 }  // namespace
