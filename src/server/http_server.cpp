@@ -322,6 +322,9 @@ void Server::accept() {
         if (ec == asio::error::operation_aborted || !acceptor_.is_open()) return;
         if (!ec) {
             close_on_exec(socket.native_handle());
+            // Replies go out whole; waiting to coalesce them only adds latency.
+            error_code ignored;
+            socket.set_option(tcp::no_delay(true), ignored);
             std::make_shared<Session>(std::move(socket), *this)->start();
             return accept();
         }
