@@ -2,6 +2,8 @@
 // The shared handles every route handler may reach. Start-up creates them
 // once; the server passes the same context to every handler, on its one
 // handler thread. Add a field here when a route needs another shared object.
+#include <chrono>
+#include <cstdint>
 #include <memory>
 #include <stdexcept>
 #include <string>
@@ -17,6 +19,16 @@ struct ServerContext {
     // This machine's own name, the one host name besides "localhost" and IP
     // literals that a request may address us by. Filled at start when empty.
     std::string host_name;
+
+    // The port this server was started on, shown in the LAN address that
+    // phones open.
+    uint16_t http_port = 9191;
+    // The Tally XML listener of this program, which the test push posts to.
+    uint16_t tally_port = 9000;
+    // The optional local decision service. Tests point these at a stub.
+    uint16_t decision_port = 9195;
+    std::chrono::milliseconds decision_read_timeout{15000};
+    std::chrono::milliseconds decision_write_timeout{2500};
 
     // The books, for handlers: a server started without them answers every
     // books route with a 500 error instead of crashing.
