@@ -86,3 +86,20 @@ test('gateway screenshots, wide and narrow, light and dark', async () => {
   await page.waitForFunction(() => document.documentElement.dataset.theme === 'light');
   assertNoPageProblems(assert, env.browser);
 });
+
+test('page date and money forms, and toast colours', async () => {
+  const page = await openBootedPage(env.browser);
+  const dates = await page.evaluate(() => ['2026-04-01', '', null, '2026-13-05', '2026-4-7', '2026/04/01', '2026-04']
+    .map((d) => formatTallyDate(d)));
+  assert.deepEqual(dates,
+    ['01-Apr-2026', 'No Vouchers Entered', 'No Vouchers Entered', '05-Jan-2026', '07-Apr-2026', '2026/04/01', '2026-04']);
+  const amounts = await page.evaluate(() => [-1234.5, 0, 12345678.9, 99.999].map((v) => formatIndianAmount(v)));
+  assert.deepEqual(amounts, ['₹1,234.50', '₹0.00', '₹1,23,45,678.90', '₹100.00']);
+
+  const colours = await page.evaluate(() => ['success', 'info', 'warning', 'error'].map((type) => {
+    showToast('x', type);
+    return document.querySelector('#toast-box .toast:last-child').style.background;
+  }));
+  assert.deepEqual(colours, ['rgb(5, 150, 105)', 'rgb(5, 150, 105)', 'rgb(5, 150, 105)', 'rgb(220, 38, 38)']);
+  assertNoPageProblems(assert, env.browser);
+});
