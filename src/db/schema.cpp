@@ -227,6 +227,9 @@ Status Database::init_tables_locked() { return sqlite::exec(conn_, kSchema); }
 Status Database::run_migrations_locked() {
     for (const char* sql : kColumnAdds) (void)sqlite::exec(conn_, sql);
     (void)sqlite::exec(conn_, "CREATE INDEX IF NOT EXISTS idx_inv_entries_godown ON inventory_entries(godown_id)");
+    // Item lines are read, altered and cascaded away by voucher; without this
+    // every voucher deletion or alteration scans all the item lines.
+    (void)sqlite::exec(conn_, "CREATE INDEX IF NOT EXISTS idx_inv_entries_vid ON inventory_entries(voucher_id)");
 
     std::string definition;
     if (auto st = sqlite::Statement::prepare(

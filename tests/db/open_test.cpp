@@ -28,7 +28,8 @@ const std::set<std::string> kTables = {"companies",      "account_groups", "unit
                                        "vouchers",       "voucher_entries", "inventory_entries", "audit_trail"};
 const std::set<std::string> kIndexes = {"idx_vouchers_date",     "idx_vouchers_type",    "idx_vouchers_paged",
                                         "idx_v_entries_ledger",  "idx_v_entries_vid",    "idx_v_entries_cover",
-                                        "idx_inv_entries_item",  "idx_audit_trail_time", "idx_inv_entries_godown"};
+                                        "idx_inv_entries_item",  "idx_audit_trail_time", "idx_inv_entries_godown",
+                                        "idx_inv_entries_vid"};
 
 struct Output {
     std::string out, err;
