@@ -2,7 +2,10 @@
 // error replies of each group.
 #include <gtest/gtest.h>
 
+#include <chrono>
+#include <cstdlib>
 #include <filesystem>
+#include <thread>
 
 #include "models/json.h"
 #include "server/backup_name.h"
@@ -293,13 +296,25 @@ TEST_F(BooksServerTest, RestoreUploadIsStreamedAndRemoved) {
     // An upload past the ordinary body limit is taken; whatever the restore
     // makes of it, its private file is gone once the reply is out, also
     // after "100-continue".
-    auto uploads = [] {
+    // Uploads go to the temp folder; give this test one of its own, so that
+    // other programs' files there do not count.
+    testing::TempDir tmp;
+    struct ScopedTmpdir {
+        std::optional<std::string> saved;
+        explicit ScopedTmpdir(const std::string& dir) {
+            if (const char* old = std::getenv("TMPDIR")) saved = old;
+            ::setenv("TMPDIR", dir.c_str(), 1);
+        }
+        ~ScopedTmpdir() { saved ? (void)::setenv("TMPDIR", saved->c_str(), 1) : (void)::unsetenv("TMPDIR"); }
+    } scoped(tmp.path().string());
+    auto uploads = [&] {
         int n = 0;
-        for (const auto& entry : std::filesystem::directory_iterator(std::filesystem::temp_directory_path()))
+        for (const auto& entry : std::filesystem::directory_iterator(tmp.path()))
             if (entry.path().filename().string().rfind("zelvora-upload-", 0) == 0) ++n;
         return n;
     };
     const int before = uploads();
+    ASSERT_EQ(before, 0);
     testing::HttpConnection connection(server().port());
     const std::string body(kBodyLimit + (1 << 20), 'z');
     connection.send_raw("POST /api/backup/restore HTTP/1.1\r\nHost: 127.0.0.1\r\nExpect: 100-continue\r\n"
@@ -310,6 +325,18 @@ TEST_F(BooksServerTest, RestoreUploadIsStreamedAndRemoved) {
     EXPECT_EQ(reply.status, 400u);
     EXPECT_EQ(uploads(), before);
     EXPECT_EQ(connection.request("GET", "/api/units").status, 200u);
+
+    // A client that goes away halfway through its upload leaves nothing behind.
+    {
+        testing::HttpConnection quitter(server().port());
+        quitter.send_raw("POST /api/backup/restore HTTP/1.1\r\nHost: 127.0.0.1\r\nContent-Length: 5000000\r\n\r\n" +
+                         std::string(1 << 20, 'q'));
+        // The upload is under way once a later request on another connection is answered.
+        EXPECT_EQ(server().get("/api/units").status, 200u);
+        EXPECT_EQ(uploads(), before + 1);
+    }
+    for (int i = 0; i < 100 && uploads() != before; ++i) std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    EXPECT_EQ(uploads(), before);
 }
 
 }  // namespace
