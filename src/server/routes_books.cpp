@@ -277,10 +277,11 @@ HttpResponse backup_export(ServerContext& ctx, const HttpRequest& req) {
 }
 
 HttpResponse backup_restore(ServerContext& ctx, const HttpRequest& req) {
-    // The upload arrives on disk; the database takes the image as bytes.
-    auto bytes = read_body_bytes(req);
-    if (!bytes) return respond_error("Failed to read restore payload: " + bytes.error());
-    auto result = ctx.books().restore_from_backup_bytes(*bytes);
+    // A large upload arrives on disk and is restored from there, so a
+    // database of gigabytes is never held in memory.
+    auto result = req.upload ? ctx.books().restore_from_backup_file(req.upload->path().string())
+                             : ctx.books().restore_from_backup_bytes(
+                                   std::vector<std::uint8_t>(req.body.begin(), req.body.end()));
     if (!result) return respond_error(result.error());
     return respond_json(*result);
 }
