@@ -421,11 +421,14 @@ Status serve_http(ServerContext ctx, const BindPlan& plan, std::shared_ptr<HttpS
     Server server(std::move(ctx));
     error_code ec = server.bind(plan.primary, plan.port);
     if (!ec) {
-        std::cout << "[Zelvora] HTTP Server listening on all interfaces http://" << plan.primary << ":"
-                  << server.port() << std::endl;
+        // One write per line: the port-9000 thread prints at the same time.
+        std::cout << ("[Zelvora] HTTP Server listening on all interfaces http://" + plan.primary + ":" +
+                      std::to_string(server.port()) + "\n")
+                  << std::flush;
     } else {
-        std::cout << "[Zelvora] Falling back to localhost http://" << plan.fallback << ":" << plan.port
-                  << std::endl;
+        std::cout << ("[Zelvora] Falling back to localhost http://" + plan.fallback + ":" +
+                      std::to_string(plan.port) + "\n")
+                  << std::flush;
         ec = server.bind(plan.fallback, plan.port);
         if (ec) {
             HttpServerControlAccess::settle(control.get(), std::nullopt, nullptr);

@@ -353,8 +353,9 @@ Status start_tally_port9000_server(std::shared_ptr<Database> db, std::shared_ptr
         if (control) control->cv_.notify_all();
         return listener.take_error();
     }
-    std::cout << "[Zelvora] Port 9000 XML Ingestion Server listening on http://" << (*listener)->address()
-              << std::endl;
+    // One write per line: the API server's thread prints at the same time.
+    std::cout << ("[Zelvora] Port 9000 XML Ingestion Server listening on http://" + (*listener)->address() + "\n")
+              << std::flush;
     if (control) {
         {
             std::lock_guard lock(control->mutex_);
