@@ -21,5 +21,11 @@ bench: build
 	@cmake --build $(BUILD_DIR) -j $(JOBS) --target benchmarks
 	@bash scripts/run-benchmarks.sh $(BUILD_DIR)
 
+# Fuzz targets (clang, libFuzzer, ASan, UBSan), each run for FUZZ_SECONDS;
+# not part of `make test`.
+fuzz:
+	@bash scripts/install-deps.sh fuzz
+	@bash fuzz/run-fuzz.sh $(CURDIR)/build-fuzz
+
 clean:
 	rm -rf $(BUILD_DIR)

@@ -15,6 +15,10 @@ PACKAGES=(
   nodejs npm
   chromium
 )
+# `make fuzz` alone needs clang with its libFuzzer and sanitizer runtimes.
+if [ "${1:-}" = fuzz ]; then
+  PACKAGES+=(clang libclang-rt-14-dev)
+fi
 
 missing=()
 for p in "${PACKAGES[@]}"; do
