@@ -10,7 +10,6 @@
 #include "server/loopback.h"
 #include "server/respond.h"
 #include "tally_binary/tally_binary_engine.h"
-#include "tally_xml/port9000_server.h"
 #include "tally_xml/port9000_state.h"
 #include "tally_xml/port9000_test_push.h"
 #include "tally_xml/tally_xml_engine.h"

@@ -296,5 +296,28 @@ TEST_F(BooksServerTest, EwayBillRoute) {
     EXPECT_EQ(server().post("/api/gst/eway-bill", "").status, 404u);
 }
 
+// The sender comes from the voucher's company, else company 1, else the
+// built-in company.
+TEST_F(BooksServerTest, EwayBillSenderFallbacks) {
+    ASSERT_EQ(server().post("/api/companies", R"({"name":"Kovalam Spices","state":"Kerala","state_code":"32"})").status,
+              200u);
+    auto posted = server().post("/api/vouchers?company_id=2", kSale);
+    ASSERT_EQ(posted.status, 200u) << posted.body;
+    const std::string target = "/api/gst/eway-bill?id=" + std::to_string(json_of(posted)["id"].get<int64_t>());
+    auto sender = [&] { return json_of(server().get(target))["billLists"][0]["fromTrdName"]; };
+    EXPECT_EQ(sender(), "Kovalam Spices");
+
+    auto drop = [this](const char* sql) {
+        db_->with_connection([sql](sqlite3* conn) {
+            sqlite3_exec(conn, (std::string("PRAGMA foreign_keys=OFF;") + sql).c_str(), nullptr, nullptr, nullptr);
+        });
+    };
+    drop("UPDATE companies SET name='First Books' WHERE id=1; DELETE FROM companies WHERE id=2;");
+    EXPECT_EQ(sender(), "First Books");
+    drop("DELETE FROM companies;");
+    EXPECT_EQ(sender(), fallback_company().name);
+    EXPECT_EQ(json_of(server().get(target))["billLists"][0]["fromGstin"], fallback_company().gstin);
+}
+
 }  // namespace
 }  // namespace zelvora

@@ -295,14 +295,14 @@ TEST(Quit, ChildProcessExitsWithStatusZero) {
 
     int status = 0;
     pid_t done = 0;
-    for (int i = 0; i < 100 && done == 0; ++i) {
+    for (int i = 0; i < 50 && done == 0; ++i) {
         done = waitpid(child, &status, WNOHANG);
         if (done == 0) std::this_thread::sleep_for(20ms);
     }
     if (done == 0) {
         kill(child, SIGKILL);
         waitpid(child, &status, 0);
-        FAIL() << "the process did not end within two seconds of the reply";
+        FAIL() << "the process did not end within a second of the reply";
     }
     ASSERT_TRUE(WIFEXITED(status));
     EXPECT_EQ(WEXITSTATUS(status), 0);
