@@ -444,6 +444,7 @@ Status serve_http(ServerContext ctx, const BindPlan& plan, std::shared_ptr<HttpS
 Status start_http_server(ServerContext ctx, uint16_t port, std::shared_ptr<HttpServerControl> control) {
     BindPlan plan;
     plan.port = port;
+    ctx.http_port = port;  // the LAN address that phones open names it
     return serve_http(std::move(ctx), plan, std::move(control));
 }
 
