@@ -83,7 +83,7 @@ ImportFileRead read_import_file(const std::string& path, std::uint64_t limit) {
         if (text.size() > limit) return failure(ImportFileFailure::TooLarge);
     }
     if (!port9000::is_valid_utf8(text))
-        return failure(ImportFileFailure::Unreadable, "stream did not contain valid UTF-8");
+        return failure(ImportFileFailure::Unreadable, "the file is not valid UTF-8 text");
     ImportFileRead out;
     out.text = std::move(text);
     return out;

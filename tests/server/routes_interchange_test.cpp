@@ -108,7 +108,7 @@ TEST_F(BooksServerTest, ImportFromFilePath) {
         {path_body(""), not_regular("")},
         {path_body(fifo), not_regular(fifo)},  // answered at once, never waits for a writer
         {path_body(link), not_regular(link)},
-        {path_body(bad_text), "Failed to read file from disk: stream did not contain valid UTF-8"},
+        {path_body(bad_text), "Failed to read file from disk: the file is not valid UTF-8 text"},
         {"{\"path\":\"\xff\"}", "Failed to read request body"},
     };
     for (const auto& c : cases) {
