@@ -36,7 +36,7 @@ ZELVORA_HANDLER(reconcile_entry);
 ZELVORA_HANDLER(backup_export);
 ZELVORA_HANDLER(backup_restore);     // body streamed to an UploadFile
 
-// --- Reports, GST and interchange (still in routes_pending.cpp) -----------
+// --- Reports and GST (routes_reports.cpp); Tally (routes_interchange.cpp) -
 ZELVORA_HANDLER(daybook_count);
 ZELVORA_HANDLER(daybook);
 ZELVORA_HANDLER(trial_balance);
@@ -60,14 +60,14 @@ ZELVORA_HANDLER(import_tally_binary_folder);
 ZELVORA_HANDLER(port9000_status);
 ZELVORA_HANDLER(test_push_9000);
 
-// --- Smart-entry decision (still in routes_pending.cpp) -------------------
+// --- Smart-entry decision (routes_decision.cpp) ---------------------------
 ZELVORA_HANDLER(decision_health);
 ZELVORA_HANDLER(decision_decide);
 
-// --- E-way bill (still in routes_pending.cpp) -----------------------------
+// --- E-way bill (routes_eway.cpp) -----------------------------------------
 ZELVORA_HANDLER(eway_bill);
 
-// --- System and device (still in routes_pending.cpp) ----------------------
+// --- System and device (routes_system.cpp) --------------------------------
 ZELVORA_HANDLER(lan_info);
 ZELVORA_HANDLER(app_quit);
 ZELVORA_HANDLER(integrity_check);
