@@ -426,6 +426,11 @@ Result<JsonValue> Database::restore_from_source(RestoreSource& source) {
             return fail("The uploaded database cannot be opened by this program: " + st.error());
         if (auto st = upgrade_restore_copy(db); !st.ok())
             return fail("The uploaded database cannot be opened by this program: " + st.error());
+        // A table whose key lost its primary or unique index passes the
+        // integrity check, yet every later write that refers to it fails
+        // ("foreign key mismatch"): such books must not replace the live ones.
+        if (auto st = sqlite::exec(db, "PRAGMA foreign_key_check;"); !st.ok())
+            return fail("Database integrity check failed: " + st.error());
     }
 
     {
