@@ -145,6 +145,10 @@ public:
 private:
     void read_header() {
         request_ = HttpRequest{};
+        // A reply written before the next request's line is known (a
+        // malformed request, oversized headers) is a full one, whatever the
+        // previous request on this connection was.
+        head_method_ = false;
         upload_.reset();
         text_.reset();
         file_.reset();

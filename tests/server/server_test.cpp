@@ -96,6 +96,13 @@ TEST_F(BooksServerTest, HeadGetsHeadersWithoutBody) {
     // The connection stays in step for the next request.
     EXPECT_EQ(connection.request("HEAD", "/api/reports/dashboard").status, 404u);
     EXPECT_EQ(connection.request("GET", "/api/units").status, 200u);
+
+    // A malformed request after a HEAD still gets its error body.
+    EXPECT_EQ(connection.request("HEAD", "/").status, 200u);
+    connection.send_raw("\x01\x02 nonsense\r\n\r\n");
+    auto bad = connection.read_reply();
+    EXPECT_EQ(bad.status, 400u);
+    EXPECT_NE(bad.body.find("\"error\""), std::string::npos) << bad.body;
 }
 
 TEST_F(BooksServerTest, RawRequestLines) {
