@@ -281,6 +281,19 @@ TEST_F(BooksServerTest, BackupDownloadAndRestoreRoundTrip) {
                             "attachment; filename=\"Zelvora_Backup_Company_"));
     EXPECT_EQ(download.body.substr(0, 4), "ZVB1");
 
+    // Without a query the download is company 1's, named from it and the clock.
+    ASSERT_EQ(server().post("/api/company", R"({"name":"Varnel Trading Co."})").status, 200u);
+    const auto now = std::chrono::duration_cast<std::chrono::seconds>(
+                         std::chrono::system_clock::now().time_since_epoch()).count();
+    const std::string disposition = server().get("/api/backup/export").header("Content-Disposition").value_or("");
+    const std::string head = "attachment; filename=\"Zelvora_Backup_VarnelTradingCo_";
+    ASSERT_TRUE(starts_with(disposition, head)) << disposition;
+    ASSERT_TRUE(disposition.ends_with(".zvb\"")) << disposition;
+    const std::string seconds = disposition.substr(head.size(), disposition.size() - head.size() - 5);
+    ASSERT_FALSE(seconds.empty());
+    ASSERT_EQ(seconds.find_first_not_of("0123456789"), std::string::npos) << disposition;
+    EXPECT_LE(std::abs(std::stoll(seconds) - now), 60) << disposition;
+
     // Change the books, then restore the backup over them.
     ASSERT_EQ(server().post("/api/vouchers", receipt("R-1", 500, 500)).status, 200u);
     ASSERT_EQ(db_->get_vouchers(1, -1)->size(), 1u);
