@@ -124,11 +124,22 @@ Result<LedgerBook> read_ledger_book(sqlite3* db, int64_t company_id) {
         if (!*more) break;
         LedgerBalance l;
         int64_t group_id = 0;
-        int64_t is_debit = 0;
         sqlite::RowReader r(*lq);
-        r >> l.id >> l.name >> l.group_name >> group_id >> l.opening >> is_debit;
+        r >> l.id >> l.name >> l.group_name >> group_id;
         if (!r.ok()) return r.status().take_error();
-        l.opening_debit = is_debit != 0;
+        // Opening amount and side, each read for itself: a side that cannot
+        // be read counts as credit, as a sum over "is_debit = 1" would.
+        sqlite::RowReader amount(*lq, 4);
+        amount >> l.opening;
+        sqlite::RowReader side(*lq, 5);
+        int64_t is_debit = 0;
+        side >> is_debit;
+        if (!amount.ok()) l.opening = 0.0;
+        if (!book.unreadable_opening) {
+            if (!amount.ok()) book.unreadable_opening = amount.status().take_error();
+            else if (!side.ok()) book.unreadable_opening = side.status().take_error();
+        }
+        l.opening_debit = side.ok() && is_debit != 0;
         l.heading = book.groups.heading_of(group_id, l.group_name);
         (l.opening_debit ? book.debit_openings : book.credit_openings) += l.opening;
         index.emplace(l.id, book.ledgers.size());

@@ -96,6 +96,12 @@ struct LedgerBook {
     std::vector<LedgerBalance> ledgers;
     double debit_openings = 0.0;
     double credit_openings = 0.0;
+    // The first opening balance or side that could not be read (such a
+    // ledger counts with no opening). The statements that list openings
+    // (trial balance, balance sheet, ratios) fail with it; the profit and
+    // loss account and the cash movements never read other ledgers'
+    // openings, so one bad value there must not take them down.
+    std::optional<Error> unreadable_opening;
 };
 
 // Three statements: the group tree, the ledgers, the year's movements

@@ -143,9 +143,13 @@ DashboardReport dashboard(sqlite3* db, int64_t company_id) {
         if (auto f = pnl_of(db, company_id, *book, *items)) figures = *f;
     }
 
+    // An opening that cannot be read fails the trial balance, the balance
+    // sheet and the ratios; the movements and the profit and loss account
+    // still stand.
+    const bool openings = book && !book->unreadable_opening;
     double sales = 0.0;
     if (book) {
-        fill_ledger_rows(*book, out);
+        if (openings) fill_ledger_rows(*book, out);
         CashFlowReport cf = cash_flow_of(*book);
         out.cash_in_out = {cf.net_cash_flow, cf.cash_inflow, cf.cash_outflow};
     }
@@ -153,6 +157,9 @@ DashboardReport dashboard(sqlite3* db, int64_t company_id) {
         PnLReport p = rounded(*figures);
         out.trading_details = {p.gross_profit, p.net_profit, money(p.sales), money(p.purchases)};
         sales = p.sales;
+    }
+    if (figures && openings) {
+        PnLReport p = rounded(*figures);
         BalanceSheetReport bs = balance_sheet_of(*book, *figures);
         out.assets_liabilities.current_assets = bs.current_assets;
         out.assets_liabilities.current_liabilities = bs.current_liabilities;

@@ -194,6 +194,7 @@ CashFlowReport cash_flow_of(const LedgerBook& book) {
 Result<TrialBalanceReport> trial_balance(sqlite3* db, int64_t company_id) {
     auto book = read_ledger_book(db, company_id);
     if (!book) return book.take_error();
+    if (book->unreadable_opening) return *book->unreadable_opening;
     return trial_balance_of(*book);
 }
 
@@ -225,12 +226,14 @@ Result<PnLReport> pnl(sqlite3* db, int64_t company_id) {
 Result<BalanceSheetReport> balance_sheet(sqlite3* db, int64_t company_id) {
     auto basis = pnl_basis(db, company_id);
     if (!basis) return basis.take_error();
+    if (basis->book.unreadable_opening) return *basis->book.unreadable_opening;
     return balance_sheet_of(basis->book, basis->figures);
 }
 
 Result<RatioAnalysisReport> ratio_analysis(sqlite3* db, int64_t company_id) {
     auto basis = pnl_basis(db, company_id);
     if (!basis) return basis.take_error();
+    if (basis->book.unreadable_opening) return *basis->book.unreadable_opening;
     return ratios_of(rounded(basis->figures), balance_sheet_of(basis->book, basis->figures));
 }
 

@@ -168,14 +168,26 @@ TEST_F(FailingReads, AnUnreadableValueFailsTheReportsThatNeedIt) {
     auto tb = Reports::get_trial_balance(db(), 1);
     ASSERT_FALSE(tb.ok());
     EXPECT_EQ(tb.error(), error);
-    EXPECT_EQ(Reports::get_pnl(db(), 1).error(), error);
     EXPECT_EQ(Reports::get_balance_sheet(db(), 1).error(), error);
     EXPECT_EQ(Reports::get_ratio_analysis(db(), 1).error(), error);
+    // The profit and loss account and the cash movements read no opening
+    // but the stock ledgers': one bad opening elsewhere leaves them whole.
+    auto pnl = Reports::get_pnl(db(), 1);
+    ASSERT_TRUE(pnl.ok()) << pnl.error();
+    EXPECT_DOUBLE_EQ(pnl->sales, 12066);  // 1000 + ... + 1011
+    CashFlowReport cf = Reports::get_cash_flow(db(), 1);
+    EXPECT_DOUBLE_EQ(cf.opening_cash_bank, 150000);  // the bank alone
+    EXPECT_DOUBLE_EQ(cf.cash_inflow, 8400);
 
-    // The dashboard still shows what does not depend on the ledgers.
+    // The dashboard still shows what does not depend on the openings.
     DashboardReport d = Reports::get_dashboard(db(), 1);
     EXPECT_TRUE(d.top_ledgers.empty());
-    EXPECT_EQ(d.trading_details.net_profit_loss, 0);
+    EXPECT_TRUE(d.cash_bank_accounts.empty());
+    EXPECT_EQ(d.assets_liabilities.current_assets, 0);
+    EXPECT_EQ(d.accounting_ratios.current_ratio, 0);
+    EXPECT_DOUBLE_EQ(d.trading_details.net_profit_loss, pnl->net_profit);
+    EXPECT_DOUBLE_EQ(d.trading_details.sales_accounts, 12066);
+    EXPECT_DOUBLE_EQ(d.cash_in_out.inflow, cf.cash_inflow);
     EXPECT_GT(d.receivables_payables.total_receivables, 0);
     EXPECT_EQ(d.inventory_details.total_items_count, 2);
     EXPECT_EQ(d.sales_trend[0].count, 2);
