@@ -11,14 +11,16 @@ namespace zelvora {
 
 namespace {
 
-// Diagnostic form of an opening failure: result code and message.
-std::string diagnostic(sqlite3* db, const std::string& message) {
-    int code = db ? sqlite3_extended_errcode(db) : SQLITE_ERROR;
+// Diagnostic form of an opening failure: result code and message. A step
+// that failed on a check of its own rather than on SQLite has no code worth
+// naming.
+std::string diagnostic(int code, const std::string& message) {
+    if (code == SQLITE_OK) return message;
     return "SQLite error " + std::to_string(code) + " (" + sqlite3_errstr(code) + "): " + message;
 }
 
-void print_failure(const char* step, sqlite3* db, const std::string& message) {
-    std::fprintf(stderr, "[DB-FAIL] %s: %s\n", step, diagnostic(db, message).c_str());
+void print_failure(const char* step, int code, const std::string& message) {
+    std::fprintf(stderr, "[DB-FAIL] %s: %s\n", step, diagnostic(code, message).c_str());
     std::fflush(stderr);
 }
 
@@ -71,17 +73,27 @@ Result<std::shared_ptr<Database>> Database::open(const std::string& path) {
     {
         std::lock_guard<std::mutex> lock(db->mutex_);
         if (auto st = db->init_tables_locked(); !st.ok()) {
-            print_failure("init_tables", raw, st.error());
+            print_failure("init_tables", sqlite3_extended_errcode(raw), st.error());
             return st.take_error();
         }
-        if (auto st = db->run_migrations_locked(); !st.ok()) {
-            print_failure("run_migrations", raw, st.error());
+        int code = SQLITE_OK;
+        if (auto st = db->run_migrations_locked(&code); !st.ok()) {
+            print_failure("run_migrations", code, st.error());
             return st.take_error();
         }
     }
-    if (auto st = db->seed_defaults(); !st.ok()) {
-        print_failure("seed_defaults", raw, st.error());
-        return st.take_error();
+    {
+        // The seeding takes the lock itself, as seed_defaults() does.
+        int code = SQLITE_OK;
+        Status st;
+        {
+            std::lock_guard<std::mutex> lock(db->mutex_);
+            st = db->seed_defaults_locked(&code);
+        }
+        if (!st.ok()) {
+            print_failure("seed_defaults", code, st.error());
+            return st.take_error();
+        }
     }
     return db;
 }

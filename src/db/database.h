@@ -120,10 +120,12 @@ private:
 
     static void roll_back_if_open(sqlite3* db);
 
-    // Opening steps (schema.cpp).
+    // Opening steps (schema.cpp). On failure `failure_code`, when given,
+    // receives SQLite's result code of the failing statement, taken before
+    // the rollback that follows it resets the connection's error state.
     Status init_tables_locked();
-    Status run_migrations_locked();
-    Status seed_defaults_locked();
+    Status run_migrations_locked(int* failure_code = nullptr);
+    Status seed_defaults_locked(int* failure_code = nullptr);
     // Default chart of accounts, units and ledgers of one new company, on
     // the connection that create_company holds locked.
     static Status seed_company_defaults(sqlite3* conn, int64_t company_id);

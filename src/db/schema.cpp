@@ -199,7 +199,7 @@ constexpr const char* kVouchersRebuild =
 #undef ZELVORA_VOUCHERS_COLUMNS
 #undef ZELVORA_VOUCHERS_INDEXES
 
-Status rebuild_vouchers(sqlite3* db) {
+Status rebuild_vouchers(sqlite3* db, int* failure_code) {
     // Foreign keys off, so dropping the old table neither deletes nor checks
     // the lines that refer to it. The pragma is a no-op inside a
     // transaction, hence before BEGIN.
@@ -214,6 +214,7 @@ Status rebuild_vouchers(sqlite3* db) {
         } else {
             result = tx->commit();
         }
+        if (!result.ok() && failure_code) *failure_code = sqlite3_extended_errcode(db);
     }
     auto on = sqlite::exec(db, "PRAGMA foreign_keys=on;");
     if (result.ok() && !on.ok()) return on;
@@ -224,7 +225,7 @@ Status rebuild_vouchers(sqlite3* db) {
 
 Status Database::init_tables_locked() { return sqlite::exec(conn_, kSchema); }
 
-Status Database::run_migrations_locked() {
+Status Database::run_migrations_locked(int* failure_code) {
     for (const char* sql : kColumnAdds) (void)sqlite::exec(conn_, sql);
     (void)sqlite::exec(conn_, "CREATE INDEX IF NOT EXISTS idx_inv_entries_godown ON inventory_entries(godown_id)");
     // Item lines are read, altered and cascaded away by voucher; without this
@@ -246,7 +247,7 @@ Status Database::run_migrations_locked() {
 
     std::printf("[Database] Upgrading vouchers schema to 24 Tally voucher types...\n");
     std::fflush(stdout);
-    if (auto st = rebuild_vouchers(conn_); !st.ok()) return st;
+    if (auto st = rebuild_vouchers(conn_, failure_code); !st.ok()) return st;
     std::printf("[Database] Vouchers schema upgrade complete.\n");
     std::fflush(stdout);
     return {};

@@ -212,11 +212,22 @@ Status seed_tables(sqlite3* db) {
 
 // One transaction: a failure leaves no half-seeded table behind, so the
 // next opening seeds it whole instead of counting a partial table as filled.
-Status Database::seed_defaults_locked() {
+Status Database::seed_defaults_locked(int* failure_code) {
+    auto note_code = [&] {
+        if (failure_code) *failure_code = sqlite3_extended_errcode(conn_);
+    };
     auto tx = sqlite::Transaction::begin(conn_);
-    if (!tx.ok()) return tx.take_error();
-    if (auto st = seed_tables(conn_); !st.ok()) return st;
-    return tx->commit();
+    if (!tx.ok()) {
+        note_code();
+        return tx.take_error();
+    }
+    if (auto st = seed_tables(conn_); !st.ok()) {
+        note_code();  // before the guard's rollback clears it
+        return st;
+    }
+    auto committed = tx->commit();
+    if (!committed.ok()) note_code();
+    return committed;
 }
 
 Status Database::seed_company_defaults(sqlite3* conn, int64_t company_id) {

@@ -175,6 +175,7 @@ TEST(OpenTest, FailedRebuildFailsTheOpenAndKeepsTheOldTable) {
 
     auto out = captured([&] { EXPECT_FALSE(Database::open(path).ok()); });
     EXPECT_NE(out.err.find("[DB-FAIL] run_migrations: "), std::string::npos) << out.err;
+    EXPECT_NE(out.err.find("SQLite error 1 (SQL logic error): "), std::string::npos) << out.err;
     EXPECT_EQ(raw_int(path, "SELECT COUNT(*) FROM vouchers"), 2);
     EXPECT_EQ(raw_int(path, "SELECT COUNT(*) FROM sqlite_master WHERE name = 'vouchers_new'"), 0);
     EXPECT_EQ(raw_text(path, "SELECT narration FROM vouchers WHERE id = 7"), "old one");

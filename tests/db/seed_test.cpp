@@ -85,6 +85,9 @@ TEST_F(SeedTest, FailedSeedingLeavesNoHalfFilledTable) {
     EXPECT_EQ(failed.error(), "disk on fire");
     EXPECT_EQ(err.rfind("[DB-FAIL] seed_defaults: ", 0), 0u) << err;
     EXPECT_NE(err.find("disk on fire"), std::string::npos);
+    // The line names the failing statement's own result code, not the
+    // cleared state after the rollback.
+    EXPECT_NE(err.find("SQLite error 1811 (constraint failed)"), std::string::npos) << err;
     EXPECT_EQ(count(path_, "ledgers"), 0);
 
     raw_exec(path_, "DROP TRIGGER t");
