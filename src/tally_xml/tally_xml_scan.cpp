@@ -4,6 +4,8 @@
 #include <cmath>
 #include <cstring>
 
+#include "platform/utf8.h"
+
 namespace zelvora {
 namespace tally_xml {
 
@@ -304,31 +306,11 @@ namespace {
 // Length of the well-formed UTF-8 sequence at s[i] whose code point XML 1.0
 // allows in text, or 0 when the bytes there are no such character.
 std::size_t xml_char_length(std::string_view s, std::size_t i) {
-    const auto byte = [&](std::size_t k) { return static_cast<unsigned char>(s[k]); };
-    const unsigned char c = byte(i);
-    if (c < 0x80) return (c >= 0x20 || c == '\t' || c == '\n' || c == '\r') ? 1 : 0;
-    std::size_t len = 0;
     char32_t cp = 0;
-    if (c >= 0xC2 && c <= 0xDF) {
-        len = 2;
-        cp = c & 0x1F;
-    } else if (c >= 0xE0 && c <= 0xEF) {
-        len = 3;
-        cp = c & 0x0F;
-    } else if (c >= 0xF0 && c <= 0xF4) {
-        len = 4;
-        cp = c & 0x07;
-    } else {
-        return 0;
-    }
-    if (i + len > s.size()) return 0;
-    for (std::size_t k = 1; k < len; ++k) {
-        if ((byte(i + k) & 0xC0) != 0x80) return 0;
-        cp = (cp << 6) | (byte(i + k) & 0x3F);
-    }
-    const bool overlong = (len == 3 && cp < 0x800) || (len == 4 && cp < 0x10000);
-    const bool surrogate = cp >= 0xD800 && cp <= 0xDFFF;
-    if (overlong || surrogate || cp > 0x10FFFF || cp == 0xFFFE || cp == 0xFFFF) return 0;
+    const std::size_t len = platform::utf8_sequence_length(s, i, &cp);
+    if (len == 0) return 0;
+    if (cp < 0x20) return (cp == '\t' || cp == '\n' || cp == '\r') ? 1 : 0;
+    if (cp == 0xFFFE || cp == 0xFFFF) return 0;
     return len;
 }
 
