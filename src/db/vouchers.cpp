@@ -88,15 +88,18 @@ void write_audit(sqlite3* db, int64_t company_id, const char* action, int64_t vo
     "v.narration, v.place_of_supply, v.is_invoice, v.total_amount "                                           \
     "FROM vouchers v LEFT JOIN ledgers l ON v.party_ledger_id = l.id "
 
+// The line's own columns come first, in the record's field order, so that
+// a column-type error names the same index as a read of the line alone; the
+// voucher id that sorts the batch into its vouchers comes last.
 #define ZELVORA_ENTRY_SELECT                                                                                  \
-    "SELECT ve.voucher_id, ve.id, ve.ledger_id, l.name, ve.amount, ve.is_debit, ve.bill_ref_type, "           \
-    "ve.bill_ref_no, ve.bank_date, ve.cost_centre_id, cc.name "                                               \
+    "SELECT ve.id, ve.ledger_id, l.name, ve.amount, ve.is_debit, ve.bill_ref_type, "                          \
+    "ve.bill_ref_no, ve.bank_date, ve.cost_centre_id, cc.name, ve.voucher_id "                                \
     "FROM voucher_entries ve JOIN ledgers l ON ve.ledger_id = l.id "                                          \
     "LEFT JOIN cost_centres cc ON ve.cost_centre_id = cc.id "
 
 #define ZELVORA_ITEM_SELECT                                                                                   \
-    "SELECT ie.voucher_id, ie.id, ie.stock_item_id, s.name, s.hsn_sac, ie.quantity, ie.rate, ie.amount, "     \
-    "ie.discount_pct, s.gst_rate, ie.godown_id, g.name, ie.batch_no, ie.mfg_date, ie.expiry_date "            \
+    "SELECT ie.id, ie.stock_item_id, s.name, s.hsn_sac, ie.quantity, ie.rate, ie.amount, "                    \
+    "ie.discount_pct, s.gst_rate, ie.godown_id, g.name, ie.batch_no, ie.mfg_date, ie.expiry_date, ie.voucher_id " \
     "FROM inventory_entries ie JOIN stock_items s ON ie.stock_item_id = s.id "                                \
     "LEFT JOIN godowns g ON ie.godown_id = g.id "
 
@@ -126,8 +129,8 @@ EntryRow read_entry(RowReader& r) {
     EntryRow row;
     auto& e = row.entry;
     int64_t id = 0;
-    r >> row.voucher_id >> id >> e.ledger_id >> e.ledger_name >> e.amount >> e.is_debit >> e.bill_ref_type >>
-        e.bill_ref_no >> e.bank_date >> e.cost_centre_id >> e.cost_centre_name;
+    r >> id >> e.ledger_id >> e.ledger_name >> e.amount >> e.is_debit >> e.bill_ref_type >> e.bill_ref_no >>
+        e.bank_date >> e.cost_centre_id >> e.cost_centre_name >> row.voucher_id;
     e.id = id;
     return row;
 }
@@ -136,8 +139,8 @@ ItemRow read_item(RowReader& r) {
     ItemRow row;
     auto& i = row.item;
     int64_t id = 0;
-    r >> row.voucher_id >> id >> i.stock_item_id >> i.item_name >> i.hsn_sac >> i.quantity >> i.rate >> i.amount >>
-        i.discount_pct >> i.gst_rate >> i.godown_id >> i.godown_name >> i.batch_no >> i.mfg_date >> i.expiry_date;
+    r >> id >> i.stock_item_id >> i.item_name >> i.hsn_sac >> i.quantity >> i.rate >> i.amount >> i.discount_pct >>
+        i.gst_rate >> i.godown_id >> i.godown_name >> i.batch_no >> i.mfg_date >> i.expiry_date >> row.voucher_id;
     i.id = id;
     return row;
 }

@@ -265,8 +265,41 @@ TEST_F(VouchersTest, NullInRequiredColumnFailsTheWholeList) {
     raw_exec(path_, "UPDATE voucher_entries SET bill_ref_type = NULL WHERE id = 3");
     auto list = db_->get_vouchers(1, 10);
     ASSERT_FALSE(list.ok());
-    EXPECT_EQ(list.error(), "Invalid column type Null at index: 6, name: bill_ref_type");
+    // The index is the column's place in the line's own field order.
+    EXPECT_EQ(list.error(), "Invalid column type Null at index: 5, name: bill_ref_type");
     EXPECT_TRUE(db_->get_vouchers(2, 10).ok());
+}
+
+TEST_F(VouchersTest, BadStoredLineValueNamesItsFieldPosition) {
+    struct Case {
+        const char* damage;
+        const char* error;
+    } cases[] = {
+        {"UPDATE voucher_entries SET amount = 'ten'", "Invalid column type Text at index: 3, name: amount"},
+        {"UPDATE voucher_entries SET is_debit = 1.5", "Invalid column type Real at index: 4, name: is_debit"},
+        {"UPDATE inventory_entries SET quantity = 'two'", "Invalid column type Text at index: 4, name: quantity"},
+        {"UPDATE inventory_entries SET discount_pct = NULL", "Invalid column type Null at index: 7, name: discount_pct"},
+        {"UPDATE vouchers SET total_amount = 'x'", "Invalid column type Text at index: 10, name: total_amount"},
+    };
+    for (const auto& c : cases) {
+        TempDir dir;
+        const std::string path = dir.file("b.sqlite");
+        auto db = Database::open(path);
+        ASSERT_TRUE(db.ok());
+        Voucher v = sales_voucher("S-1", 10);
+        InventoryEntry line;
+        line.stock_item_id = 1;
+        v.inventory = {line};
+        auto id = (*db)->create_voucher(v);
+        ASSERT_TRUE(id.ok()) << id.error();
+        raw_exec(path, c.damage);
+        auto list = (*db)->get_vouchers(1, 10);
+        ASSERT_FALSE(list.ok()) << c.damage;
+        EXPECT_EQ(list.error(), c.error);
+        auto one = (*db)->get_voucher_by_id(*id);
+        ASSERT_FALSE(one.ok()) << c.damage;
+        EXPECT_EQ(one.error(), c.error);
+    }
 }
 
 }  // namespace
