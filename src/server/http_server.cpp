@@ -10,6 +10,7 @@
 #include <boost/beast/core.hpp>
 #include <boost/beast/http.hpp>
 #include <array>
+#include <cerrno>
 #include <chrono>
 #include <deque>
 #include <iostream>
@@ -46,6 +47,13 @@ std::string mib(std::uint64_t bytes) { return std::to_string(bytes >> 20) + " Mi
 void close_on_exec(int fd) {
     const int flags = ::fcntl(fd, F_GETFD);
     if (flags >= 0) ::fcntl(fd, F_SETFD, flags | FD_CLOEXEC);
+}
+
+// Errors of writing a file that a socket never reports.
+bool is_storage_error(const error_code& ec) {
+    if (ec.category() != boost::system::system_category()) return false;
+    const int e = ec.value();
+    return e == ENOSPC || e == EDQUOT || e == EFBIG || e == EIO || e == EROFS;
 }
 
 }  // namespace
@@ -149,6 +157,7 @@ private:
         // malformed request, oversized headers) is a full one, whatever the
         // previous request on this connection was.
         head_method_ = false;
+        to_file_ = false;
         upload_.reset();
         text_.reset();
         file_.reset();
@@ -231,6 +240,10 @@ private:
     void read_failed(error_code ec) {
         if (ec == http::error::body_limit) return too_large();
         if (ec == http::error::header_limit) return write(respond_error_status(431, "Request header too large"), true);
+        // The disk holding an upload filled up: the client is still there
+        // and must learn why, rather than see its connection drop.
+        if (to_file_ && is_storage_error(ec))
+            return write(respond_error_status(500, "Cannot store the upload: " + ec.message()), true);
         // A malformed request gets an answer; a client that went away does not.
         if (ec.category() == http::make_error_code(http::error::bad_method).category() &&
             ec != http::error::end_of_stream && ec != http::error::partial_message)

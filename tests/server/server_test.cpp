@@ -5,9 +5,11 @@
 #include <fcntl.h>
 #include <netinet/in.h>
 #include <sys/socket.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 
 #include <chrono>
+#include <csignal>
 #include <future>
 #include <thread>
 
@@ -249,6 +251,35 @@ TEST_F(BooksServerTest, ChunkedBodyPastTheLimitIsCutOffAndAnswered) {
     sender.join();
     EXPECT_EQ(reply.status, 413u);
     EXPECT_EQ(reply.header("Connection"), "close");
+    EXPECT_EQ(server().get("/api/units").status, 200u);
+}
+
+TEST_F(BooksServerTest, UploadThatCannotBeStoredIsAnswered) {
+    // A file size limit stands in for a full disk: writing the upload fails
+    // with EFBIG part way, and the client gets an answer, not a dropped
+    // connection.
+    rlimit saved{};
+    ASSERT_EQ(::getrlimit(RLIMIT_FSIZE, &saved), 0);
+    auto old_handler = ::signal(SIGXFSZ, SIG_IGN);
+    rlimit small = saved;
+    small.rlim_cur = 1 << 20;
+    ASSERT_EQ(::setrlimit(RLIMIT_FSIZE, &small), 0);
+    testing::HttpReply reply;
+    {
+        HttpConnection connection(server().port());
+        const std::string body(4 << 20, 'z');
+        connection.send_raw("POST /api/backup/restore HTTP/1.1\r\nHost: 127.0.0.1\r\nContent-Length: " +
+                            std::to_string(body.size()) + "\r\n\r\n");
+        try {
+            connection.send_raw(body);
+        } catch (const std::exception&) {
+        }
+        reply = connection.read_reply();
+    }
+    ::setrlimit(RLIMIT_FSIZE, &saved);
+    ::signal(SIGXFSZ, old_handler);
+    EXPECT_EQ(reply.status, 500u);
+    EXPECT_NE(reply.body.find("\"error\":\"Cannot store the upload"), std::string::npos) << reply.body;
     EXPECT_EQ(server().get("/api/units").status, 200u);
 }
 
