@@ -14,10 +14,15 @@ namespace {
 using sqlite::RowReader;
 using sqlite::Statement;
 
+// Fixed-point with two decimals and every integer digit, however large the
+// amount (a double can need over 300 of them).
 std::string two_decimals(double x) {
-    char buf[64];
-    std::snprintf(buf, sizeof buf, "%.2f", x);
-    return buf;
+    const int n = std::snprintf(nullptr, 0, "%.2f", x);
+    if (n <= 0) return {};
+    std::string out(static_cast<size_t>(n) + 1, '\0');
+    std::snprintf(out.data(), out.size(), "%.2f", x);
+    out.resize(static_cast<size_t>(n));
+    return out;
 }
 
 // The checks made on the record alone, before the lock is taken.

@@ -20,6 +20,10 @@ TEST_F(VouchersTest, BalanceAndEntryChecks) {
         {"difference equal to 0.05", {entry(kCash, 0.05, true), entry(kSales, 0, false)}, nullptr},
         {"one zero debit", {entry(kCash, 0, true)}, nullptr},
         {"no entries", {}, "Voucher must contain at least one entry"},
+        {"huge amounts keep every digit",
+         {entry(kCash, 1e70, true), entry(kSales, 0, false)},
+         "Double-entry imbalance! Total Debit: 10000000000000000725314363815292351261583744096465219555182101554790400.00"
+         ", Total Credit: 0.00, Diff: 10000000000000000725314363815292351261583744096465219555182101554790400.00"},
     };
     int n = 0;
     for (const auto& c : cases) {
