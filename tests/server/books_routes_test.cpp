@@ -155,6 +155,19 @@ TEST_F(BooksServerTest, VoucherLifecycle) {
     EXPECT_EQ(error_of(server().send("DELETE", path)), "Voucher not found or already deleted");
 }
 
+TEST_F(BooksServerTest, VoucherListIsTheNewest200) {
+    for (int i = 0; i < 201; ++i) {
+        auto v = from_json<Voucher>(receipt("L-" + std::to_string(i), 10, 10, 1));
+        ASSERT_TRUE(v.ok()) << v.error();
+        v->date = i == 0 ? "2026-04-01" : "2026-05-01";
+        ASSERT_TRUE(db_->create_voucher(*v).ok());
+    }
+    auto listed = json_of(server().get("/api/vouchers?company_id=1"));
+    ASSERT_EQ(listed.size(), 200u);
+    EXPECT_EQ(listed[0]["voucher_number"], "L-200");  // same date: higher id first
+    EXPECT_EQ(listed[199]["voucher_number"], "L-1");   // the oldest one is left out
+}
+
 TEST_F(BooksServerTest, VoucherRefusals) {
     struct Case {
         const char* method;
