@@ -315,6 +315,12 @@ TEST_F(BooksServerTest, BackupDownloadAndRestoreRoundTrip) {
     EXPECT_TRUE(json_of(restored).contains("vouchers_restored")) << restored.body;
     EXPECT_TRUE(json_of(server().get("/api/vouchers")).empty());
 
+    // The bare database image after the header restores as a plain SQLite file.
+    ASSERT_EQ(server().post("/api/vouchers", receipt("R-2", 500, 500)).status, 200u);
+    auto plain = server().post("/api/backup/restore", download.body.substr(56));
+    EXPECT_EQ(plain.status, 200u) << plain.body;
+    EXPECT_TRUE(json_of(server().get("/api/vouchers")).empty());
+
     EXPECT_FALSE(error_of(server().post("/api/backup/restore", "definitely not a backup")).empty());
 }
 
