@@ -1,0 +1,323 @@
+// The API server as its users load it: 16 keep-alive connections for 30 s
+// on loopback, three reads (ledgers, day book, side-panel figures, trial
+// balance, dashboard) for every voucher posted. Reports requests/s and p99
+// latency, and checks what a user would notice: no error replies, no voucher
+// lost (every confirmed post is in the books), and a resident set that stays
+// flat once warmed up. The baseline is the same mix answered in-process on
+// one thread (routing, books, JSON, no sockets) for 5 s before the load: the
+// ceiling of a server that handles one request at a time, on books that have
+// not yet grown by the load's posts.
+#include <benchmark/benchmark.h>
+#include <sqlite3.h>
+#include <stdlib.h>
+
+#include <algorithm>
+#include <atomic>
+#include <boost/asio.hpp>
+#include <boost/beast/core.hpp>
+#include <boost/beast/http.hpp>
+#include <chrono>
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <memory>
+#include <mutex>
+#include <stdexcept>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "db/database.h"
+#include "models/json.h"
+#include "server/http_server.h"
+#include "server/routes.h"
+#include "tally_xml/port9000_state.h"
+
+namespace {
+
+namespace asio = boost::asio;
+namespace beast = boost::beast;
+namespace http = beast::http;
+using tcp = asio::ip::tcp;
+using Clock = std::chrono::steady_clock;
+
+constexpr int kConnections = 16;
+constexpr auto kDuration = std::chrono::seconds(30);
+constexpr auto kWarmUp = std::chrono::seconds(5);
+constexpr auto kBaselineDuration = std::chrono::seconds(5);
+// Growth of the resident set after warm-up that still counts as flat: the
+// books file grows with every post, and SQLite's page cache with it, up to
+// its own bound.
+constexpr long kFlatRssGrowthKb = 16 * 1024;
+
+const char* const kReads[] = {"/api/ledgers", "/api/reports/daybook?limit=50", "/api/company/stats",
+                              "/api/reports/trial-balance", "/api/reports/dashboard"};
+
+long rss_kb() {
+    std::ifstream in("/proc/self/status");
+    for (std::string line; std::getline(in, line);)
+        if (line.rfind("VmRSS:", 0) == 0) return std::stol(line.substr(6));
+    return -1;
+}
+
+struct Books {
+    std::filesystem::path dir;
+    std::shared_ptr<zelvora::Database> db;
+    std::vector<int64_t> ledgers;
+
+    Books() {
+        std::string templ = (std::filesystem::temp_directory_path() / "zelvora-load-XXXXXX").string();
+        if (!mkdtemp(templ.data())) throw std::runtime_error("mkdtemp failed");
+        dir = templ;
+        auto opened = zelvora::Database::open((dir / "books.sqlite").string());
+        if (!opened) throw std::runtime_error(opened.error());
+        db = *opened;
+        auto list = db->get_ledgers(1);
+        if (!list || list->size() < 2) throw std::runtime_error("the sample company has too few ledgers");
+        for (const auto& l : *list) ledgers.push_back(l.id);
+    }
+    ~Books() {
+        db.reset();
+        std::error_code ec;
+        std::filesystem::remove_all(dir, ec);
+    }
+
+    // A balanced journal between two of the company's ledgers.
+    std::string voucher(const std::string& number, unsigned n) const {
+        const int64_t dr = ledgers[n % ledgers.size()];
+        const int64_t cr = ledgers[(n + 1) % ledgers.size()];
+        const std::string amount = std::to_string(100 + n % 9000) + ".25";
+        return "{\"company_id\":1,\"voucher_type\":\"Journal\",\"voucher_number\":\"" + number +
+               "\",\"date\":\"2026-07-01\",\"total_amount\":" + amount + ",\"entries\":[{\"ledger_id\":" +
+               std::to_string(dr) + ",\"amount\":" + amount + ",\"is_debit\":true},{\"ledger_id\":" +
+               std::to_string(cr) + ",\"amount\":" + amount + ",\"is_debit\":false}]}";
+    }
+
+    // How many vouchers numbered with `prefix` the books hold.
+    int64_t count_numbered(const std::string& prefix) {
+        return db->with_connection([&](sqlite3* conn) -> int64_t {
+            sqlite3_stmt* st = nullptr;
+            int64_t n = -1;
+            const std::string pattern = prefix + "%";
+            if (sqlite3_prepare_v2(conn, "SELECT count(*) FROM vouchers WHERE voucher_number LIKE ?1", -1, &st,
+                                   nullptr) == SQLITE_OK &&
+                sqlite3_bind_text(st, 1, pattern.c_str(), -1, SQLITE_TRANSIENT) == SQLITE_OK &&
+                sqlite3_step(st) == SQLITE_ROW)
+                n = sqlite3_column_int64(st, 0);
+            sqlite3_finalize(st);
+            return n;
+        });
+    }
+};
+
+struct Server {
+    zelvora::ServerContext ctx;
+    std::shared_ptr<zelvora::HttpServerControl> control = std::make_shared<zelvora::HttpServerControl>();
+    std::thread thread;
+    uint16_t port = 0;
+
+    explicit Server(Books& books) {
+        ctx.db = books.db;
+        ctx.port9000 = std::make_shared<zelvora::Port9000State>();
+        ctx.host_name = zelvora::own_host_name();
+        zelvora::BindPlan plan;
+        plan.primary = "127.0.0.1";
+        plan.port = 0;
+        thread = std::thread([this, plan] { (void)zelvora::serve_http(ctx, plan, control); });
+        port = control->wait_until_bound().value_or(0);
+        if (!port) throw std::runtime_error("server did not bind");
+    }
+    ~Server() {
+        control->stop();
+        thread.join();
+    }
+};
+
+// One keep-alive connection.
+struct Client {
+    asio::io_context io;
+    tcp::socket socket{io};
+    beast::flat_buffer buffer;
+    explicit Client(uint16_t port) { socket.connect(tcp::endpoint(asio::ip::make_address("127.0.0.1"), port)); }
+
+    http::response<http::string_body> send(http::verb verb, const char* target, std::string body = {}) {
+        http::request<http::string_body> req{verb, target, 11};
+        req.set(http::field::host, "127.0.0.1");
+        if (verb == http::verb::post) req.set(http::field::content_type, "application/json");
+        req.body() = std::move(body);
+        req.prepare_payload();
+        http::write(socket, req);
+        http::response<http::string_body> res;
+        http::read(socket, buffer, res);
+        return res;
+    }
+};
+
+double percentile(std::vector<double>& sorted, double p) {
+    if (sorted.empty()) return 0;
+    return sorted[std::min(sorted.size() - 1, static_cast<std::size_t>(p * sorted.size()))];
+}
+
+struct LoadFigures {
+    double per_second = 0, p50_us = 0, p99_us = 0, post_p99_us = 0;
+    long errors = 0, confirmed = 0, lost = 0;
+    long rss_warm_kb = 0, rss_end_kb = 0, rss_peak_kb = 0;
+};
+
+LoadFigures run_load(Books& books, Server& server) {
+    struct PerClient {
+        std::vector<double> all, posts;
+        long errors = 0, confirmed = 0;
+        std::string first_error;
+    };
+    std::vector<PerClient> per(kConnections);
+    std::atomic<bool> stop{false};
+    long rss_warm = -1, rss_peak = 0;
+
+    const auto start = Clock::now();
+    std::thread sampler([&] {
+        while (!stop) {
+            const long now = rss_kb();
+            if (Clock::now() - start >= kWarmUp) {
+                if (rss_warm < 0) rss_warm = now;
+                rss_peak = std::max(rss_peak, now);
+            }
+            std::this_thread::sleep_for(std::chrono::milliseconds(200));
+        }
+    });
+    std::vector<std::thread> clients;
+    for (int c = 0; c < kConnections; ++c)
+        clients.emplace_back([&, c] {
+            PerClient& mine = per[c];
+            try {
+                Client client(server.port);
+                for (unsigned i = 0; !stop; ++i) {
+                    const bool post = i % 4 == 3;
+                    const auto t0 = Clock::now();
+                    auto res = post ? client.send(http::verb::post, "/api/vouchers",
+                                                  books.voucher("LD-" + std::to_string(c) + "-" + std::to_string(i),
+                                                                i * 31 + c))
+                                    : client.send(http::verb::get, kReads[(i + c) % std::size(kReads)]);
+                    const double us = std::chrono::duration<double, std::micro>(Clock::now() - t0).count();
+                    mine.all.push_back(us);
+                    if (post) mine.posts.push_back(us);
+                    if (res.result_int() != 200) {
+                        if (mine.errors++ == 0) mine.first_error = std::to_string(res.result_int()) + " " + res.body();
+                    } else if (post) {
+                        ++mine.confirmed;
+                    }
+                }
+            } catch (const std::exception& e) {
+                ++mine.errors;
+                if (mine.first_error.empty()) mine.first_error = e.what();
+            }
+        });
+    std::this_thread::sleep_for(kDuration);
+    stop = true;
+    for (auto& t : clients) t.join();
+    const double seconds = std::chrono::duration<double>(Clock::now() - start).count();
+    sampler.join();
+
+    LoadFigures f;
+    std::vector<double> all, posts;
+    for (auto& p : per) {
+        all.insert(all.end(), p.all.begin(), p.all.end());
+        posts.insert(posts.end(), p.posts.begin(), p.posts.end());
+        f.errors += p.errors;
+        f.confirmed += p.confirmed;
+        if (!p.first_error.empty()) std::fprintf(stderr, "  error reply: %s\n", p.first_error.c_str());
+    }
+    std::sort(all.begin(), all.end());
+    std::sort(posts.begin(), posts.end());
+    f.per_second = all.size() / seconds;
+    f.p50_us = percentile(all, 0.50);
+    f.p99_us = percentile(all, 0.99);
+    f.post_p99_us = percentile(posts, 0.99);
+    f.lost = f.confirmed - books.count_numbered("LD-");
+    f.rss_warm_kb = rss_warm;
+    f.rss_end_kb = rss_kb();
+    f.rss_peak_kb = rss_peak;
+    return f;
+}
+
+// The same mix on one thread, straight into the dispatcher, with the mean
+// time of each kind of request.
+struct Baseline {
+    double per_second = 0;
+    std::vector<double> mean_us;  // kReads..., then the post
+};
+
+Baseline in_process(Books& books, Server& server) {
+    zelvora::HttpRequest get, post;
+    get.method = "GET";
+    get.headers.emplace_back("Host", "127.0.0.1");
+    post.method = "POST";
+    post.target = "/api/vouchers";
+    post.headers = get.headers;
+    constexpr std::size_t kKinds = std::size(kReads) + 1;
+    std::vector<double> total(kKinds, 0);
+    std::vector<long> count(kKinds, 0);
+    long done = 0;
+    const auto start = Clock::now();
+    for (unsigned i = 0; Clock::now() - start < kBaselineDuration; ++i, ++done) {
+        const auto t0 = Clock::now();
+        std::size_t kind;
+        if (i % 4 == 3) {
+            kind = kKinds - 1;
+            post.body = books.voucher("BL-" + std::to_string(i), i * 31);
+            benchmark::DoNotOptimize(zelvora::dispatch_request(server.ctx, post));
+        } else {
+            kind = i % std::size(kReads);
+            get.target = kReads[kind];
+            benchmark::DoNotOptimize(zelvora::dispatch_request(server.ctx, get));
+        }
+        total[kind] += std::chrono::duration<double, std::micro>(Clock::now() - t0).count();
+        ++count[kind];
+    }
+    Baseline b;
+    b.per_second = done / std::chrono::duration<double>(Clock::now() - start).count();
+    for (std::size_t k = 0; k < kKinds; ++k) b.mean_us.push_back(count[k] ? total[k] / count[k] : 0);
+    return b;
+}
+
+void BM_MixedLoad(benchmark::State& state) {
+    for (auto _ : state) {
+        Books books;
+        Server server(books);
+        // The baseline first, on books as fresh as the load starts from.
+        const Baseline base = in_process(books, server);
+        const double baseline = base.per_second;
+        const LoadFigures f = run_load(books, server);
+        const long growth = f.rss_end_kb - f.rss_warm_kb;
+        const bool flat = growth <= kFlatRssGrowthKb;
+        std::printf("Mixed load: %d connections, %lld s, 3 reads per post\n", kConnections,
+                    static_cast<long long>(kDuration.count()));
+        std::printf("  %.0f requests/s  p50 %.0f us  p99 %.0f us  (posts p99 %.0f us)\n", f.per_second, f.p50_us,
+                    f.p99_us, f.post_p99_us);
+        std::printf("  error replies %ld, vouchers confirmed %ld, lost %ld\n", f.errors, f.confirmed, f.lost);
+        std::printf("  RSS after warm-up %ld KiB, at end %ld KiB, peak %ld KiB: %s\n", f.rss_warm_kb, f.rss_end_kb,
+                    f.rss_peak_kb, flat ? "flat" : "GROWING");
+        std::printf("  in-process, one thread, before the load: %.0f requests/s (loopback / in-process %.2f)\n",
+                    baseline, f.per_second / baseline);
+        std::printf("  in-process mean per request:");
+        for (std::size_t k = 0; k < base.mean_us.size(); ++k)
+            std::printf(" %s %.0f us;", k < std::size(kReads) ? kReads[k] : "POST /api/vouchers", base.mean_us[k]);
+        std::printf("\n");
+        std::fflush(stdout);
+        state.counters["requests_per_s"] = f.per_second;
+        state.counters["p50_us"] = f.p50_us;
+        state.counters["p99_us"] = f.p99_us;
+        state.counters["post_p99_us"] = f.post_p99_us;
+        state.counters["errors"] = static_cast<double>(f.errors);
+        state.counters["confirmed"] = static_cast<double>(f.confirmed);
+        state.counters["lost"] = static_cast<double>(f.lost);
+        state.counters["rss_growth_kb"] = static_cast<double>(growth);
+        state.counters["baseline_requests_per_s"] = baseline;
+        if (f.errors || f.lost || !flat) state.SkipWithError("errors, lost vouchers or a growing resident set");
+    }
+}
+BENCHMARK(BM_MixedLoad)->Iterations(1)->Unit(benchmark::kSecond)->UseRealTime();
+
+}  // namespace
+
+BENCHMARK_MAIN();
