@@ -139,3 +139,60 @@ test('three quick Esc presses quit with the triple preference', () => withApp(as
   await page.keyboard.press('Escape');
   assert.deepEqual(await env.app.exitedWithin(10000), { code: 0, signal: null });
 }));
+
+test('two Esc presses 1000 ms apart quit with the double preference', () => withApp(async (env) => {
+  const page = await openPageWithPausedClock(env.browser);
+  await page.evaluate(() => localStorage.setItem('zelvora_exit_pref', 'double_esc'));
+  await page.keyboard.press('Escape');
+  await page.clock.runFor(1000);
+  await page.keyboard.press('Escape');
+  assert.deepEqual(await env.app.exitedWithin(10000), { code: 0, signal: null });
+}));
+
+test('views by other and unknown names, page modes and the gateway loader', () => withApp(async (env) => {
+  const page = await openBootedPage(env.browser);
+  await page.evaluate(() => openView('bill-designer'));
+  assert.deepEqual(await visibleViews(page), ['view-billdesigner']);
+  assert.deepEqual(await history(page), ['gateway', 'billdesigner']);
+  assert.equal(await page.evaluate(() => localStorage.getItem('zelvora_active_view')), 'billdesigner');
+
+  await page.evaluate(() => openView('no-such-view'));
+  assert.deepEqual(await visibleViews(page), []);
+
+  const modeMarks = () => page.evaluate(() => ['btn-mode-gateway', 'btn-mode-dashboard', 'btn-mode-excel']
+    .filter((id) => document.getElementById(id).classList.contains('active')));
+  await page.locator('#btn-mode-excel').click();
+  assert.deepEqual(await visibleViews(page), ['view-excel']);
+  assert.equal(await page.evaluate(() => currentMode), 'excel');
+  assert.deepEqual(await modeMarks(), ['btn-mode-excel']);
+  await page.locator('#btn-mode-dashboard').click();
+  assert.deepEqual(await modeMarks(), ['btn-mode-dashboard']);
+  await page.evaluate(() => setMode('classic'));
+  assert.deepEqual(await visibleViews(page), ['view-gateway']);
+  assert.deepEqual(await modeMarks(), ['btn-mode-gateway']);
+
+  // Opening the gateway empties the Go To box.
+  await page.locator('#global-search').fill('trial');
+  await page.evaluate(() => openView('gateway'));
+  assert.equal(await page.locator('#global-search').inputValue(), '');
+  assertNoPageProblems(assert, env.browser);
+}));
+
+test('a toast shows for 3500 ms, then fades for 300 ms and is removed', () => withApp(async (env) => {
+  const page = await openPageWithPausedClock(env.browser);
+  const state = () => page.evaluate(() => [...document.querySelectorAll('#toast-box .toast')]
+    .map((t) => (t.classList.contains('shown') ? 'shown' : 'hidden')));
+  await page.evaluate(() => showToast('Saved'));
+  assert.deepEqual(await state(), ['hidden']);
+  await page.clock.runFor(50);
+  assert.deepEqual(await state(), ['shown']);
+  await page.clock.runFor(3400);
+  assert.deepEqual(await state(), ['shown']);
+  await page.clock.runFor(100);
+  assert.deepEqual(await state(), ['hidden']);
+  await page.clock.runFor(200);
+  assert.deepEqual(await state(), ['hidden']);
+  await page.clock.runFor(100);
+  assert.deepEqual(await state(), []);
+  assertNoPageProblems(assert, env.browser);
+}));

@@ -38,3 +38,41 @@ test('an unreadable session record is ignored', async () => {
   assert.deepEqual(await visibleViews(page), ['view-gateway']);
   assertNoPageProblems(assert, env.browser);
 });
+
+test('an open voucher dialog is saved as a draft of its head fields, unless drafts are switched off', async () => {
+  const page = await openBootedPage(env.browser);
+  const saved = () => page.evaluate(() => {
+    saveSessionState();
+    return JSON.parse(localStorage.getItem('zelvora_session_state'));
+  });
+  assert.equal((await saved()).draft, null, 'a closed voucher dialog is no draft');
+
+  const partyId = await page.evaluate(() => {
+    activeVoucherType = 'Receipt';
+    currentEntryMode = 'as_voucher';
+    openModal('voucher-modal');
+    const party = document.getElementById('vch-party-select');
+    party.selectedIndex = 2;
+    document.getElementById('vch-date').value = '2026-05-09';
+    document.getElementById('vch-narration').value = 'Being cash received';
+    return party.value;
+  });
+  assert.deepEqual((await saved()).draft, {
+    isOpen: true,
+    vType: 'Receipt',
+    vDate: '2026-05-09',
+    partyLedger: partyId,
+    narration: 'Being cash received',
+    entryMode: 'as_voucher',
+  });
+
+  await page.evaluate(() => localStorage.setItem('zelvora_autosave_drafts', 'false'));
+  const record = await saved();
+  assert.equal(record.draft, null);
+  assert.equal(record.activeView, 'gateway');
+  await page.evaluate(() => {
+    localStorage.removeItem('zelvora_autosave_drafts');
+    closeModal('voucher-modal');
+  });
+  assertNoPageProblems(assert, env.browser);
+});

@@ -89,3 +89,26 @@ test('860 px wide is the narrow layout and 861 px the wide one, in the styles an
   assert.equal(await page.locator('#panel-toggle-indicator').textContent(), '▶');
   assertNoPageProblems(assert, env.browser);
 });
+
+test('growing the window past 860 px closes the drawer and shows the panel again only at the gateway', async () => {
+  const page = await openBootedPage(env.browser);
+  const panel = () => page.locator('#left-panel').evaluate((p) => ({
+    collapsed: p.classList.contains('collapsed'),
+    drawerOpen: p.classList.contains('mobile-drawer-open'),
+  }));
+  await page.setViewportSize({ width: 1200, height: 800 });
+  await page.locator('.ribbon-item', { hasText: 'Sidebar' }).click();
+  assert.deepEqual(await panel(), { collapsed: true, drawerOpen: false });
+
+  await page.setViewportSize({ width: 700, height: 800 });
+  await page.evaluate(() => toggleMobileDrawer(true));
+  await page.setViewportSize({ width: 1200, height: 800 });
+  await page.waitForFunction(() => !document.getElementById('left-panel').classList.contains('collapsed'));
+  assert.deepEqual(await panel(), { collapsed: false, drawerOpen: false });
+
+  await page.evaluate(() => openView('pnl'));
+  await page.setViewportSize({ width: 1100, height: 800 });
+  await page.evaluate(() => new Promise((resolve) => requestAnimationFrame(() => resolve())));
+  assert.deepEqual(await panel(), { collapsed: true, drawerOpen: false });
+  assertNoPageProblems(assert, env.browser);
+});
