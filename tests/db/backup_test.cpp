@@ -205,6 +205,15 @@ TEST_F(BackupTest, RoundTripUndoesLaterChanges) {
     }
 }
 
+TEST_F(BackupTest, ReplyIsWrittenKeysSortedWithIntegerCounts) {
+    auto reply = db_->restore_from_backup_bytes(export_ok());
+    ASSERT_TRUE(reply.ok()) << reply.error();
+    EXPECT_EQ(dump_json(*reply),
+              "{\"company_name\":\"Varnel Trading Co.\",\"ledgers_restored\":15,"
+              "\"message\":\"Company 'Varnel Trading Co.' restored successfully with 2 vouchers and 15 ledgers.\","
+              "\"success\":true,\"vouchers_restored\":2}");
+}
+
 TEST_F(BackupTest, AcceptedForms) {
     Bytes exported = export_ok();
     Bytes informative = exported;

@@ -105,6 +105,16 @@ TEST_F(YearEndTest, ClosedAndNewYearFromTheYearStart) {
     }
 }
 
+TEST_F(YearEndTest, ReplyIsWrittenKeysSortedWithItsKinds) {
+    // Counts as integers, the result as a double even when whole, no status.
+    EXPECT_EQ(dump_json(rollover()),
+              "{\"closed_fy\":\"2026-2027\",\"company\":\"Varnel Trading Co.\",\"ledgers_carried_forward\":15,"
+              "\"new_fy\":\"2027-2028\",\"stock_items_revalued\":2,\"success\":true,"
+              "\"transferred_net_profit\":0.0}");
+    post(legs("Sales", "S-1", "2027-05-01", {entry(kCash, 1000.5, true), entry(kSales, 1000.5, false)}));
+    EXPECT_EQ(rollover()["transferred_net_profit"].dump(), "1000.5");
+}
+
 TEST_F(YearEndTest, StockCarriedAtWeightedAverage) {
     struct Case {
         const char* what;
