@@ -103,3 +103,40 @@ test('page date and money forms, and toast colours', async () => {
   assert.deepEqual(colours, ['rgb(5, 150, 105)', 'rgb(5, 150, 105)', 'rgb(5, 150, 105)', 'rgb(220, 38, 38)']);
   assertNoPageProblems(assert, env.browser);
 });
+
+test('the boot loads the company, then the six master lists together, then the day book, then the figures', async () => {
+  const page = await env.browser.newPage();
+  // Each load starts only once the one before has been answered.
+  const events = [];
+  const apiPath = (r) => {
+    const path = new URL(r.url()).pathname;
+    return path.startsWith('/api/') ? path : null;
+  };
+  page.on('request', (r) => { if (apiPath(r)) events.push(['sent', apiPath(r)]); });
+  page.on('requestfinished', (r) => { if (apiPath(r)) events.push(['done', apiPath(r)]); });
+  await page.goto(BASE_URL + '/');
+  await waitForBoot(page);
+  for (let i = 0; i < 100 && !events.some(([k, p]) => k === 'done' && p === '/api/company/stats'); i++) {
+    await new Promise((resolve) => setTimeout(resolve, 20));
+  }
+
+  const stages = [
+    ['/api/company'],
+    ['/api/ledgers', '/api/items', '/api/groups', '/api/units', '/api/godowns', '/api/cost-centres'],
+    ['/api/reports/daybook'],
+    ['/api/company/stats'],
+  ];
+  const sent = events.filter(([kind]) => kind === 'sent').map(([, path]) => path);
+  assert.deepEqual(sent.slice().sort(), stages.flat().sort(), sent.join(' '));
+  const index = (kind, path) => events.findIndex(([k, p]) => k === kind && p === path);
+  for (let i = 1; i < stages.length; i++) {
+    const lastDone = Math.max(...stages[i - 1].map((p) => index('done', p)));
+    const firstSent = Math.min(...stages[i].map((p) => index('sent', p)));
+    assert.ok(lastDone >= 0 && lastDone < firstSent, `${stages[i][0]} was sent before ${stages[i - 1].join(', ')} finished`);
+  }
+  // The master lists go out together, before any of them is answered.
+  const masterSent = Math.max(...stages[1].map((p) => index('sent', p)));
+  const masterDone = Math.min(...stages[1].map((p) => index('done', p)));
+  assert.ok(masterSent < masterDone, 'the master lists were not sent together');
+  assertNoPageProblems(assert, env.browser);
+});
