@@ -196,3 +196,67 @@ test('a toast shows for 3500 ms, then fades for 300 ms and is removed', () => wi
   assert.deepEqual(await state(), []);
   assertNoPageProblems(assert, env.browser);
 }));
+
+// Key, label and the view each gateway entry opens (null: its screen is not
+// there yet, so the entry is disabled and opens nothing).
+const GATEWAY_ENTRIES = [
+  ['0', '📊 Visual Graphical Dashboard (Executive Matrix)', 'dashboard'],
+  ['A', 'Accounts Info (Ledgers & 28 Groups)', 'ledgers'],
+  ['I', 'Inventory Info (Stock Items & Units)', 'items'],
+  ['W', 'Godowns & Locations (Multi-Warehouse)', 'godowns'],
+  ['V', 'Accounting & Order Vouchers (24 Standard Types)', null],
+  ['F10', 'Select Other Voucher Types (Pop-up Matrix)', null],
+  ['D', 'Day Book (Register of Transactions)', 'daybook'],
+  ['K', 'Bank Reconciliation Statement (BRS)', 'brs'],
+  ['T', 'Trial Balance (Reconciled Balance Sheet)', 'trialbalance'],
+  ['P', 'Profit & Loss A/c', 'pnl'],
+  ['B', 'Balance Sheet', 'balancesheet'],
+  ['S', 'Stock Summary', 'stocksummary'],
+  ['O', 'Bills Outstandings (Receivables & Payables)', 'outstandings'],
+  ['R', 'Ratio Analysis (Business Health Card)', 'ratioanalysis'],
+  ['C', 'Cash Flow Statement (Inflows & Outflows)', 'cashflow'],
+  ['E', 'Bill-Wise Overdue Ageing Analysis', 'ageing'],
+  ['L', 'MCA Audit Trail & Edit Log (Rule 3(1))', 'audittrail'],
+  ['X', 'Universal XML Bridge: Port 9000 (Drive / File Import)', 'tallyxml'],
+  ['G', 'GST Portal Engine (GSTR-1, 3B & e-Way Bill)', 'gstjson'],
+  ['M', '2-Minute No-Code Custom Bill Designer', 'billdesigner'],
+  ['U', '1-Click Backup Company Data (.zvb)', null],
+  ['Y', 'Restore Company Data (.zvb / .sqlite)', null],
+];
+
+// Ribbon entries that open a view: menu, entry label, view.
+const RIBBON_VIEW_ENTRIES = [
+  ['ribbon-data', 'Restore from Tally XML', 'tallyxml'],
+  ['ribbon-exchange', 'Send for e-Way Bill', 'gstjson'],
+  ['ribbon-exchange', 'Send for e-Invoice (IRN Portal)', 'gstjson'],
+  ['ribbon-exchange', 'Send Payments / Host-to-Host', 'brs'],
+  ['ribbon-exchange', 'Bank Reconciliation (BRS)', 'brs'],
+  ['ribbon-import', 'Masters (Standard XML)', 'tallyxml'],
+  ['ribbon-import', 'Transactions (Standard XML)', 'tallyxml'],
+  ['ribbon-import', 'Port 9000 Live XML Stream', 'tallyxml'],
+  ['ribbon-export', 'GSTR-1 Official NIC JSON', 'gstjson'],
+  ['ribbon-print', 'A4 Tax Invoice Print Setup', 'billdesigner'],
+  ['ribbon-print', 'Thermal POS Slip (2-inch / 3-inch)', 'billdesigner'],
+];
+
+test('every gateway entry and ribbon entry opens its view, and the unbuilt ones open nothing', () => withApp(async (env) => {
+  const page = await openBootedPage(env.browser);
+  const entries = page.locator('#gateway-box .menu-item');
+  assert.equal(await entries.count(), GATEWAY_ENTRIES.length);
+  for (const [i, [key, label, view]] of GATEWAY_ENTRIES.entries()) {
+    const entry = entries.nth(i);
+    assert.deepEqual(await entry.locator('span').allTextContents(), [key, label]);
+    await entry.click({ force: true });
+    assert.deepEqual(await visibleViews(page), [view ? `view-${view}` : 'view-gateway'], `entry ${key}`);
+    assert.equal(await entry.evaluate((e) => e.classList.contains('disabled')), view === null, `entry ${key}`);
+    await page.evaluate(() => openView('gateway'));
+  }
+
+  for (const [menu, label, view] of RIBBON_VIEW_ENTRIES) {
+    await page.locator(`.ribbon-item:has(> #${menu})`).click();
+    await page.locator(`#${menu} .dropdown-entry`, { hasText: label }).click();
+    assert.deepEqual(await visibleViews(page), [`view-${view}`], label);
+    await page.evaluate(() => openView('gateway'));
+  }
+  assertNoPageProblems(assert, env.browser);
+}));
