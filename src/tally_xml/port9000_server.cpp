@@ -21,6 +21,7 @@
 
 #include "db/database.h"
 #include "db/sqlite.h"
+#include "platform/utf8.h"
 #include "tally_xml/port9000_state.h"
 #include "tally_xml/tally_xml_engine.h"
 
@@ -233,7 +234,7 @@ Response Port9000Listener::Impl::handle(const Request& req, const std::string& c
 Response Port9000Listener::Impl::handle_post(const Request& req, const std::string& client) {
     std::string_view body = req.body();
     if (body.size() > port9000::kImportLimit) body = body.substr(0, port9000::kImportLimit);
-    if (!port9000::is_valid_utf8(body)) body = {};
+    if (!platform::is_valid_utf8(body)) body = {};
 
     const std::string time = local_time(*db);
 

@@ -40,6 +40,8 @@ std::string status_document(uint16_t port);
 std::string success_document(std::size_t created);
 std::string error_document(std::string_view error);
 
+// The same check as platform::is_valid_utf8, under the name the API server
+// and the fuzz targets use.
 bool is_valid_utf8(std::string_view text);
 
 }  // namespace port9000

@@ -4,7 +4,7 @@
 #include <boost/asio.hpp>
 #include <string>
 
-#include "tally_xml/port9000_server.h"
+#include "platform/utf8.h"
 
 namespace zelvora {
 
@@ -115,7 +115,7 @@ Result<std::string> post_port9000_test_document(uint16_t port, std::chrono::mill
     }
     boost::system::error_code ignored;
     socket.close(ignored);
-    if (!port9000::is_valid_utf8(reply)) return fail("Reply from 127.0.0.1:" + std::to_string(port) + " is not valid UTF-8");
+    if (!platform::is_valid_utf8(reply)) return fail("Reply from 127.0.0.1:" + std::to_string(port) + " is not valid UTF-8");
     return reply;
 }
 
