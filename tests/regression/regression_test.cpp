@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <filesystem>
 #include <fstream>
+#include <ostream>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -25,6 +26,8 @@ struct Case {
     std::string target;  // json, tally_xml, http, restore
     fs::path file;
 };
+
+void PrintTo(const Case& c, std::ostream* os) { *os << c.target << ": " << c.file.filename().string(); }
 
 std::vector<Case> all_cases() {
     const fs::path root(ZELVORA_SOURCE_DIR);
