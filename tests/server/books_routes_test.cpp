@@ -18,18 +18,6 @@ namespace {
 using testing::BooksServerTest;
 using testing::HttpReply;
 
-JsonValue json_of(const HttpReply& reply) {
-    auto value = parse_json(reply.body);
-    EXPECT_TRUE(value.ok()) << reply.body;
-    return value.ok() ? *value : JsonValue();
-}
-
-std::string error_of(const HttpReply& reply) {
-    EXPECT_EQ(reply.status, 400u) << reply.body;
-    const JsonValue v = json_of(reply);
-    return v.is_object() && v.contains("error") && v["error"].is_string() ? v["error"].get<std::string>() : "";
-}
-
 bool starts_with(const std::string& text, std::string_view prefix) { return text.rfind(prefix, 0) == 0; }
 
 // A receipt into the sample company's bank (ledger 3) from a debtor (ledger 12).

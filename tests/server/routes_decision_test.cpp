@@ -199,12 +199,6 @@ protected:
     std::unique_ptr<testing::RunningServer> custom_;
 };
 
-JsonValue json_of(const testing::HttpReply& reply) {
-    auto value = parse_json(reply.body);
-    EXPECT_TRUE(value.ok()) << reply.body;
-    return value.ok() ? *value : JsonValue();
-}
-
 const char* kRuleEngine = "fallback-native-rule-engine";
 
 TEST_F(DecisionRoutesTest, ServiceAnswers) {

@@ -12,12 +12,6 @@ namespace {
 
 using testing::BooksServerTest;
 
-JsonValue json_of(const testing::HttpReply& reply) {
-    auto value = parse_json(reply.body);
-    EXPECT_TRUE(value.ok()) << reply.body;
-    return value.ok() ? *value : JsonValue();
-}
-
 TEST(EwayTransport, QueryTable) {
     struct Case {
         const char* target;

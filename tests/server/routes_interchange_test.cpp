@@ -23,18 +23,6 @@ namespace {
 using testing::BooksServerTest;
 using testing::HttpReply;
 
-JsonValue json_of(const HttpReply& reply) {
-    auto value = parse_json(reply.body);
-    EXPECT_TRUE(value.ok()) << reply.body;
-    return value.ok() ? *value : JsonValue();
-}
-
-std::string error_of(const HttpReply& reply) {
-    EXPECT_EQ(reply.status, 400u) << reply.body;
-    const JsonValue v = json_of(reply);
-    return v.is_object() && v.contains("error") && v["error"].is_string() ? v["error"].get<std::string>() : "";
-}
-
 std::string fixture(const std::string& name) {
     std::ifstream in(std::string(ZELVORA_SOURCE_DIR) + "/tests/fixtures/tally/" + name, std::ios::binary);
     return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());

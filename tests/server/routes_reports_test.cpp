@@ -17,12 +17,6 @@ namespace {
 using testing::BooksServerTest;
 using testing::HttpReply;
 
-JsonValue json_of(const HttpReply& reply) {
-    auto value = parse_json(reply.body);
-    EXPECT_TRUE(value.ok()) << reply.body;
-    return value.ok() ? *value : JsonValue();
-}
-
 std::string receipt(const std::string& number, const std::string& date, double amount) {
     return R"({"voucher_type":"Receipt","voucher_number":")" + number + R"(","date":")" + date +
            R"(","total_amount":)" + std::to_string(amount) + R"(,"entries":[{"ledger_id":3,"amount":)" +

@@ -20,12 +20,6 @@ namespace {
 using namespace std::chrono_literals;
 using testing::BooksServerTest;
 
-JsonValue json_of(const testing::HttpReply& reply) {
-    auto value = parse_json(reply.body);
-    EXPECT_TRUE(value.ok()) << reply.body;
-    return value.ok() ? *value : JsonValue();
-}
-
 TEST(Loopback, AddressTable) {
     struct Case {
         const char* address;

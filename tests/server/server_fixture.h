@@ -8,6 +8,7 @@
 #include <thread>
 
 #include "db/database.h"
+#include "models/json.h"
 #include "server/http_server.h"
 #include "support/http_client.h"
 #include "support/temp_dir.h"
@@ -52,6 +53,20 @@ private:
     std::thread thread_;
     uint16_t port_ = 0;
 };
+
+// The JSON body of a reply (null, and a test failure, when it is not JSON).
+inline JsonValue json_of(const HttpReply& reply) {
+    auto value = parse_json(reply.body);
+    EXPECT_TRUE(value.ok()) << reply.body;
+    return value.ok() ? *value : JsonValue();
+}
+
+// The `error` text of a 400 reply.
+inline std::string error_of(const HttpReply& reply) {
+    EXPECT_EQ(reply.status, 400u) << reply.body;
+    const JsonValue v = json_of(reply);
+    return v.is_object() && v.contains("error") && v["error"].is_string() ? v["error"].get<std::string>() : "";
+}
 
 // A fresh books file (with the sample company) behind a running server.
 class BooksServerTest : public ::testing::Test {
