@@ -391,6 +391,18 @@ Result<JsonValue> Database::restore_from_source(RestoreSource& source) {
         const std::string integrity = integrity_text(db);
         if (integrity != "ok") return fail("Database integrity check failed: " + integrity);
 
+        // The text encoding field of the SQLite header. A fresh connection reads
+        // any value other than 2 or 3 as UTF-8, but the live connection, whose
+        // encoding is fixed, then refuses every statement on the copied pages:
+        // only books that say UTF-8 come in, as every file this program writes does.
+        {
+            std::uint8_t encoding[4] = {};
+            if (size < payload_offset + 60 || !source.read(payload_offset + 56, encoding, 4).ok() ||
+                (std::uint32_t{encoding[0]} << 24 | std::uint32_t{encoding[1]} << 16 |
+                 std::uint32_t{encoding[2]} << 8 | encoding[3]) != 1)
+                return fail("The uploaded database does not keep its text in UTF-8 and cannot be restored.");
+        }
+
         // Only tables and indexes come in: code stored in the upload would
         // otherwise run inside the live books.
         {
