@@ -136,6 +136,13 @@ TEST(CrashTest, KilledWhilePostingKeepsEveryConfirmedVoucherWhole) {
     constexpr int kRounds = 15;
 
     for (int round = 0; round < kRounds; ++round) {
+        if (round % 5 == 4) {
+            // Now and then a kill while the program is still opening its books.
+            app.start();
+            std::this_thread::sleep_for(std::chrono::milliseconds(rng() % 40));
+            app.kill();
+            check_books(app.data() / "zelvora.sqlite", sent, confirmed);
+        }
         app.start();
         ASSERT_TRUE(eventually([] { return port_answers(9191); })) << app.err();
         if (round == 0) masters = read_masters();
