@@ -2,7 +2,7 @@
 # Builds the fuzz targets with clang (libFuzzer + ASan + UBSan) and runs each
 # for a bounded time, in parallel. Usage: fuzz/run-fuzz.sh [build-dir]
 # FUZZ_SECONDS (default 60) bounds each target; FUZZ_JOBS (default 4) how
-# many run at once. A crash leaves its input in <build-dir>/findings/.
+# many run at once; FUZZ_TARGETS picks some of them by name. A crash leaves its input in <build-dir>/findings/.
 set -euo pipefail
 here="$(cd "$(dirname "$0")" && pwd)"
 build="${1:-$here/../build-fuzz}"
@@ -48,6 +48,8 @@ names=(fuzz_json_records fuzz_tally_xml fuzz_http_request fuzz_backup_restore)
 seedsof=("$here/corpus/json" "$here/corpus/tally_xml" "$here/corpus/http" "$restore_seeds")
 extras=("-max_len=8192" "-max_len=65536" "-max_len=16384 -dict=$here/http.dict" "-max_len=1048576")
 for i in "${!names[@]}"; do
+    # FUZZ_TARGETS (names separated by blanks) runs only those.
+    if [ -n "${FUZZ_TARGETS:-}" ] && [[ " $FUZZ_TARGETS " != *" ${names[$i]} "* ]]; then continue; fi
     run_one "${names[$i]}" "${seedsof[$i]}" "${extras[$i]}" &
     pids+=($!)
     while [ "$(jobs -rp | wc -l)" -ge "$jobs" ]; do sleep 1; done
