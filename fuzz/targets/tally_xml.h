@@ -7,6 +7,7 @@
 #include <string_view>
 
 #include "db/database.h"
+#include "platform/utf8.h"
 #include "tally_xml/port9000_server.h"
 #include "tally_xml/tally_xml_engine.h"
 #include "tally_xml/tally_xml_scan.h"
@@ -22,7 +23,7 @@ inline void tally_xml_one(Database& db, std::string_view xml, const Fail& fail) 
     (void)tally_xml::parse_first_word(std::string(xml.substr(0, 32)), "0");
     (void)tally_xml::parse_before_slash(std::string(xml.substr(0, 32)), "0");
     (void)port9000::export_request_kind(xml);
-    if (!port9000::is_valid_utf8(escape_xml(xml))) fail("escape_xml wrote invalid UTF-8");
+    if (!platform::is_valid_utf8(escape_xml(xml))) fail("escape_xml wrote invalid UTF-8");
 
     auto imported = TallyXmlEngine::import_tally_xml(db, 1, xml);
     if (!imported) {
@@ -31,10 +32,10 @@ inline void tally_xml_one(Database& db, std::string_view xml, const Fail& fail) 
     }
     if (*imported == 0) return;
     if (auto vouchers = db.get_vouchers(1, 20); vouchers)
-        if (!port9000::is_valid_utf8(TallyXmlEngine::export_vouchers_to_xml(*vouchers)))
+        if (!platform::is_valid_utf8(TallyXmlEngine::export_vouchers_to_xml(*vouchers)))
             fail("voucher export is not valid UTF-8");
     if (auto ledgers = db.get_ledgers(1); ledgers)
-        if (!port9000::is_valid_utf8(TallyXmlEngine::export_ledgers_to_xml(*ledgers))) fail("ledger export is not valid UTF-8");
+        if (!platform::is_valid_utf8(TallyXmlEngine::export_ledgers_to_xml(*ledgers))) fail("ledger export is not valid UTF-8");
 }
 
 }  // namespace zelvora::fuzz
