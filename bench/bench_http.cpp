@@ -23,6 +23,7 @@
 #include "db/database.h"
 #include "server/http_server.h"
 #include "server/routes.h"
+#include "support/loopback_server.h"
 
 namespace {
 
@@ -41,9 +42,7 @@ const char* const kTargets[] = {"/api/company/stats", "/api/ledgers"};
 struct Fixture {
     std::filesystem::path dir;
     std::shared_ptr<zelvora::Database> db;
-    zelvora::ServerContext ctx;
-    std::shared_ptr<zelvora::HttpServerControl> control = std::make_shared<zelvora::HttpServerControl>();
-    std::thread thread;
+    std::unique_ptr<zelvora::bench::LoopbackServer> server;
     uint16_t port = 0;
 
     Fixture() {
@@ -53,22 +52,18 @@ struct Fixture {
         auto opened = zelvora::Database::open((dir / "books.sqlite").string());
         if (!opened) throw std::runtime_error(opened.error());
         db = *opened;
+        zelvora::ServerContext ctx;
         ctx.db = db;
-        ctx.host_name = zelvora::own_host_name();
-        zelvora::BindPlan plan;
-        plan.primary = "127.0.0.1";
-        plan.port = 0;
-        thread = std::thread([this, plan] { (void)zelvora::serve_http(ctx, plan, control); });
-        port = control->wait_until_bound().value_or(0);
-        if (!port) throw std::runtime_error("server did not bind");
+        server = std::make_unique<zelvora::bench::LoopbackServer>(ctx);
+        port = server->port();
     }
     ~Fixture() {
-        control->stop();
-        thread.join();
+        server.reset();
         db.reset();
         std::error_code ec;
         std::filesystem::remove_all(dir, ec);
     }
+    zelvora::ServerContext& ctx() { return server->context(); }
 };
 
 Fixture& fixture() {
@@ -76,26 +71,7 @@ Fixture& fixture() {
     return f;
 }
 
-struct Connection {
-    asio::io_context io;
-    tcp::socket socket{io};
-    beast::flat_buffer buffer;
-    explicit Connection(uint16_t port) { socket.connect(tcp::endpoint(asio::ip::make_address("127.0.0.1"), port)); }
-    unsigned get(const char* target) {
-        http::request<http::empty_body> req{http::verb::get, target, 11};
-        req.set(http::field::host, "127.0.0.1");
-        http::write(socket, req);
-        http::response<http::string_body> res;
-        http::read(socket, buffer, res);
-        return res.result_int();
-    }
-};
-
-double percentile(std::vector<double>& sorted, double p) {
-    if (sorted.empty()) return 0;
-    const std::size_t at = std::min(sorted.size() - 1, static_cast<std::size_t>(p * sorted.size()));
-    return sorted[at];
-}
+using zelvora::bench::percentile;
 
 struct Figures {
     double per_second, p50_us, p99_us;
@@ -109,12 +85,12 @@ Figures loopback_load(const char* target) {
     std::vector<std::thread> clients;
     for (int c = 0; c < kConnections; ++c) {
         clients.emplace_back([&, c] {
-            Connection connection(f.port);
+            zelvora::bench::KeepAliveClient connection(f.port);
             auto& mine = latencies[c];
             mine.reserve(kRequests / kConnections);
             for (int i = 0; i < kRequests / kConnections; ++i) {
                 const auto t0 = Clock::now();
-                if (connection.get(target) != 200) ++failures;
+                if (connection.send(http::verb::get, target).result_int() != 200) ++failures;
                 mine.push_back(std::chrono::duration<double, std::micro>(Clock::now() - t0).count());
             }
         });
@@ -139,7 +115,7 @@ Figures in_process(const char* target) {
     const auto start = Clock::now();
     for (int i = 0; i < kRequests; ++i) {
         const auto t0 = Clock::now();
-        auto res = zelvora::dispatch_request(f.ctx, req);
+        auto res = zelvora::dispatch_request(f.ctx(), req);
         benchmark::DoNotOptimize(res);
         all.push_back(std::chrono::duration<double, std::micro>(Clock::now() - t0).count());
     }
@@ -166,8 +142,8 @@ void load_report() {
 
 void BM_HttpRoundTrip(benchmark::State& state) {
     const char* target = kTargets[state.range(0)];
-    Connection connection(fixture().port);
-    for (auto _ : state) benchmark::DoNotOptimize(connection.get(target));
+    zelvora::bench::KeepAliveClient connection(fixture().port);
+    for (auto _ : state) benchmark::DoNotOptimize(connection.send(http::verb::get, target).result_int());
     state.SetLabel(target);
 }
 BENCHMARK(BM_HttpRoundTrip)->Arg(0)->Arg(1)->UseRealTime();
@@ -177,7 +153,7 @@ void BM_InProcess(benchmark::State& state) {
     zelvora::HttpRequest req;
     req.method = "GET";
     req.target = target;
-    for (auto _ : state) benchmark::DoNotOptimize(zelvora::dispatch_request(fixture().ctx, req));
+    for (auto _ : state) benchmark::DoNotOptimize(zelvora::dispatch_request(fixture().ctx(), req));
     state.SetLabel(target);
 }
 BENCHMARK(BM_InProcess)->Arg(0)->Arg(1);

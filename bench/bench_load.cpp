@@ -31,6 +31,7 @@
 #include "models/json.h"
 #include "server/http_server.h"
 #include "server/routes.h"
+#include "support/loopback_server.h"
 #include "tally_xml/port9000_state.h"
 
 namespace {
@@ -110,53 +111,22 @@ struct Books {
     }
 };
 
+using zelvora::bench::KeepAliveClient;
+using zelvora::bench::percentile;
+
 struct Server {
-    zelvora::ServerContext ctx;
-    std::shared_ptr<zelvora::HttpServerControl> control = std::make_shared<zelvora::HttpServerControl>();
-    std::thread thread;
+    std::unique_ptr<zelvora::bench::LoopbackServer> server;
     uint16_t port = 0;
 
     explicit Server(Books& books) {
+        zelvora::ServerContext ctx;
         ctx.db = books.db;
         ctx.port9000 = std::make_shared<zelvora::Port9000State>();
-        ctx.host_name = zelvora::own_host_name();
-        zelvora::BindPlan plan;
-        plan.primary = "127.0.0.1";
-        plan.port = 0;
-        thread = std::thread([this, plan] { (void)zelvora::serve_http(ctx, plan, control); });
-        port = control->wait_until_bound().value_or(0);
-        if (!port) throw std::runtime_error("server did not bind");
+        server = std::make_unique<zelvora::bench::LoopbackServer>(ctx);
+        port = server->port();
     }
-    ~Server() {
-        control->stop();
-        thread.join();
-    }
+    zelvora::ServerContext& ctx() { return server->context(); }
 };
-
-// One keep-alive connection.
-struct Client {
-    asio::io_context io;
-    tcp::socket socket{io};
-    beast::flat_buffer buffer;
-    explicit Client(uint16_t port) { socket.connect(tcp::endpoint(asio::ip::make_address("127.0.0.1"), port)); }
-
-    http::response<http::string_body> send(http::verb verb, const char* target, std::string body = {}) {
-        http::request<http::string_body> req{verb, target, 11};
-        req.set(http::field::host, "127.0.0.1");
-        if (verb == http::verb::post) req.set(http::field::content_type, "application/json");
-        req.body() = std::move(body);
-        req.prepare_payload();
-        http::write(socket, req);
-        http::response<http::string_body> res;
-        http::read(socket, buffer, res);
-        return res;
-    }
-};
-
-double percentile(std::vector<double>& sorted, double p) {
-    if (sorted.empty()) return 0;
-    return sorted[std::min(sorted.size() - 1, static_cast<std::size_t>(p * sorted.size()))];
-}
 
 struct LoadFigures {
     double per_second = 0, p50_us = 0, p99_us = 0, post_p99_us = 0;
@@ -190,7 +160,7 @@ LoadFigures run_load(Books& books, Server& server) {
         clients.emplace_back([&, c] {
             PerClient& mine = per[c];
             try {
-                Client client(server.port);
+                KeepAliveClient client(server.port);
                 for (unsigned i = 0; !stop; ++i) {
                     const bool post = i % 4 == 3;
                     const auto t0 = Clock::now();
@@ -265,11 +235,11 @@ Baseline in_process(Books& books, Server& server) {
         if (i % 4 == 3) {
             kind = kKinds - 1;
             post.body = books.voucher("BL-" + std::to_string(i), i * 31);
-            benchmark::DoNotOptimize(zelvora::dispatch_request(server.ctx, post));
+            benchmark::DoNotOptimize(zelvora::dispatch_request(server.ctx(), post));
         } else {
             kind = i % std::size(kReads);
             get.target = kReads[kind];
-            benchmark::DoNotOptimize(zelvora::dispatch_request(server.ctx, get));
+            benchmark::DoNotOptimize(zelvora::dispatch_request(server.ctx(), get));
         }
         total[kind] += std::chrono::duration<double, std::micro>(Clock::now() - t0).count();
         ++count[kind];
