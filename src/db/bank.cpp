@@ -40,29 +40,59 @@ std::string year_start(sqlite3* db, int64_t company_id) {
         .value_or(std::string());
 }
 
-// Debit-positive balance of the ledgers in the company's group `group` and
-// in its direct sub-groups: openings plus the year's movements.
-double group_balance(sqlite3* db, int64_t company_id, const char* group, const std::string& from) {
-    const double openings =
-        single_value<double>(db,
-                             "SELECT COALESCE(SUM(CASE WHEN l.is_debit = 1 THEN l.opening_balance "
-                             "ELSE -l.opening_balance END), 0.0) "
-                             "FROM ledgers l JOIN account_groups g ON g.id = l.group_id "
-                             "WHERE l.company_id = ?1 AND (g.name = ?2 OR g.parent_id IN "
-                             "(SELECT id FROM account_groups WHERE company_id = ?1 AND name = ?2))",
-                             company_id, group)
-            .value_or(0.0);
-    const double movements =
-        single_value<double>(db,
-                             "SELECT COALESCE(SUM(CASE WHEN e.is_debit = 1 THEN e.amount ELSE -e.amount END), 0.0) "
-                             "FROM voucher_entries e JOIN vouchers v ON v.id = e.voucher_id "
-                             "JOIN ledgers l ON l.id = e.ledger_id JOIN account_groups g ON g.id = l.group_id "
-                             "WHERE v.company_id = ?1 AND v.date >= ?3 AND (g.name = ?2 OR g.parent_id IN "
-                             "(SELECT id FROM account_groups WHERE company_id = ?1 AND name = ?2))",
-                             company_id, group, from)
-            .value_or(0.0);
-    return openings + movements;
+// The side-panel groups, each with the ledgers of the company's group of
+// that name and of its direct sub-groups.
+constexpr const char* kPanelGroups[] = {"Cash-in-Hand", "Bank Accounts", "Sundry Debtors", "Sundry Creditors"};
+
+#define ZELVORA_PANEL_GROUPS                                                                                   \
+    "WITH targets(gid, label) AS ("                                                                            \
+    " SELECT id, name FROM account_groups"                                                                     \
+    "  WHERE name IN ('Cash-in-Hand', 'Bank Accounts', 'Sundry Debtors', 'Sundry Creditors')"                   \
+    " UNION"                                                                                                   \
+    " SELECT c.id, p.name FROM account_groups c JOIN account_groups p ON c.parent_id = p.id"                    \
+    "  WHERE p.company_id = ?1"                                                                                \
+    "    AND p.name IN ('Cash-in-Hand', 'Bank Accounts', 'Sundry Debtors', 'Sundry Creditors')) "
+
+// Adds each group's debit-positive sum, read by `sql` as (label, sum) rows,
+// to `totals`; a failed query adds nothing.
+template <class... Ts>
+void add_group_sums(sqlite3* db, const char* sql, double (&totals)[4], const Ts&... params) {
+    auto st = Statement::prepare(db, sql);
+    if (!st.ok()) return;
+    st->bind_all(params...);
+    double found[4] = {0.0, 0.0, 0.0, 0.0};
+    auto rows = sqlite::query_all<int>(*st, [&](RowReader& r) {
+        std::string label;
+        double sum = 0.0;
+        r >> label >> sum;
+        for (int i = 0; i < 4; ++i)
+            if (label == kPanelGroups[i]) found[i] += sum;
+        return 0;
+    });
+    if (!rows.ok()) return;
+    for (int i = 0; i < 4; ++i) totals[i] += found[i];
 }
+
+// Debit-positive balances of the four side-panel groups, in the order of
+// kPanelGroups: openings plus the year's movements, one pass over the
+// entries for all four.
+void panel_group_balances(sqlite3* db, int64_t company_id, const std::string& from, double (&totals)[4]) {
+    add_group_sums(db,
+                   ZELVORA_PANEL_GROUPS
+                   "SELECT t.label, COALESCE(SUM(CASE WHEN l.is_debit = 1 THEN l.opening_balance "
+                   "ELSE -l.opening_balance END), 0.0) "
+                   "FROM targets t JOIN ledgers l ON l.group_id = t.gid WHERE l.company_id = ?1 GROUP BY t.label",
+                   totals, company_id);
+    add_group_sums(db,
+                   ZELVORA_PANEL_GROUPS
+                   "SELECT t.label, COALESCE(SUM(CASE WHEN e.is_debit = 1 THEN e.amount ELSE -e.amount END), 0.0) "
+                   "FROM targets t JOIN ledgers l ON l.group_id = t.gid "
+                   "JOIN voucher_entries e ON e.ledger_id = l.id JOIN vouchers v ON v.id = e.voucher_id "
+                   "WHERE v.company_id = ?1 AND v.date >= ?2 GROUP BY t.label",
+                   totals, company_id, from);
+}
+
+#undef ZELVORA_PANEL_GROUPS
 
 int64_t count_or_zero(sqlite3* db, const char* sql) { return single_value<int64_t>(db, sql).value_or(0); }
 
@@ -130,10 +160,12 @@ Result<bool> Database::reconcile_bank_entry_locked(int64_t entry_id, const std::
 Result<CompanyStats> Database::get_company_stats_locked(int64_t company_id) {
     const std::string from = year_start(conn_, company_id);
     CompanyStats stats;
-    stats.cash_in_hand = round2(group_balance(conn_, company_id, "Cash-in-Hand", from));
-    stats.bank_balance = round2(group_balance(conn_, company_id, "Bank Accounts", from));
-    stats.total_debtors = round2(group_balance(conn_, company_id, "Sundry Debtors", from));
-    stats.total_creditors = round2(-group_balance(conn_, company_id, "Sundry Creditors", from));
+    double balances[4] = {0.0, 0.0, 0.0, 0.0};
+    panel_group_balances(conn_, company_id, from, balances);
+    stats.cash_in_hand = round2(balances[0]);
+    stats.bank_balance = round2(balances[1]);
+    stats.total_debtors = round2(balances[2]);
+    stats.total_creditors = round2(-balances[3]);
     auto st = Statement::prepare(conn_, "SELECT MAX(date) FROM vouchers WHERE company_id = ?1");
     if (st.ok()) {
         st->bind_all(company_id);

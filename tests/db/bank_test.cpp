@@ -1,6 +1,10 @@
 // Bank reconciliation marks and statement, the side-panel figures and the
 // integrity check.
 #include <cmath>
+#include <random>
+#include <string>
+
+#include "models/money.h"
 
 #include "books_fixture.h"
 
@@ -185,6 +189,52 @@ TEST_F(BankTest, CompanyFigures) {
     ASSERT_TRUE(none.ok());
     EXPECT_DOUBLE_EQ(none->cash_in_hand, 0.0);
     EXPECT_FALSE(none->last_voucher_date.has_value());
+}
+
+// The figures are read for all four groups in one pass; each must equal the
+// plain sum over its own group and that group's direct sub-groups.
+TEST_F(BankTest, CompanyFiguresEqualThePlainSumOfEachGroup) {
+    const int64_t creditors =
+        raw_int(path_, "SELECT id FROM account_groups WHERE company_id = 1 AND name = 'Sundry Creditors'");
+    raw_exec(path_, "INSERT INTO account_groups (company_id, name, parent_id, nature) VALUES (1, 'Mill Creditors', " +
+                        std::to_string(creditors) + ", 'Liabilities');");
+    raw_exec(path_, "INSERT INTO ledgers (company_id, name, group_id, opening_balance, is_debit) SELECT 1, "
+                    "'Cotton Mill', id, 321.45, 0 FROM account_groups WHERE name = 'Mill Creditors';");
+    const int64_t mill = raw_int(path_, "SELECT id FROM ledgers WHERE name = 'Cotton Mill'");
+
+    std::mt19937 rng(7);
+    const int64_t ledgers[] = {kCash, kBank, kDebtor, kCreditor, kSales, kPurchase, mill};
+    const char* dates[] = {"2026-03-15", "2026-04-01", "2026-07-19", "2027-02-28"};
+    for (int i = 0; i < 80; ++i) {
+        const int64_t debit = ledgers[rng() % 7];
+        int64_t credit = ledgers[rng() % 7];
+        if (credit == debit) credit = kCapital;
+        const double amount = static_cast<double>(rng() % 100000) / 100.0 + 0.01;
+        post(two_legs("Journal", "J-" + std::to_string(i), dates[rng() % 4], debit, credit, amount));
+    }
+
+    auto plain = [&](const std::string& group) {
+        const std::string in_group = "(g.name = '" + group +
+                                     "' OR g.parent_id IN (SELECT id FROM account_groups WHERE company_id = 1 AND "
+                                     "name = '" + group + "'))";
+        const double openings = std::stod(raw_text(
+            path_, "SELECT printf('%.6f', COALESCE(SUM(CASE WHEN l.is_debit = 1 THEN l.opening_balance ELSE "
+                   "-l.opening_balance END), 0.0)) FROM ledgers l JOIN account_groups g ON g.id = l.group_id "
+                   "WHERE l.company_id = 1 AND " + in_group));
+        const double movements = std::stod(raw_text(
+            path_, "SELECT printf('%.6f', COALESCE(SUM(CASE WHEN e.is_debit = 1 THEN e.amount ELSE -e.amount END), "
+                   "0.0)) FROM voucher_entries e JOIN vouchers v ON v.id = e.voucher_id JOIN ledgers l ON "
+                   "l.id = e.ledger_id JOIN account_groups g ON g.id = l.group_id WHERE v.company_id = 1 AND "
+                   "v.date >= '2026-04-01' AND " + in_group));
+        return round2(openings + movements);
+    };
+    auto s = db_->get_company_stats(1);
+    ASSERT_TRUE(s.ok());
+    EXPECT_DOUBLE_EQ(s->cash_in_hand, plain("Cash-in-Hand"));
+    EXPECT_DOUBLE_EQ(s->bank_balance, plain("Bank Accounts"));
+    EXPECT_DOUBLE_EQ(s->total_debtors, plain("Sundry Debtors"));
+    EXPECT_DOUBLE_EQ(s->total_creditors, -plain("Sundry Creditors"));
+    EXPECT_NE(s->total_creditors, 0.0);
 }
 
 TEST_F(BankTest, IntegrityCheck) {
