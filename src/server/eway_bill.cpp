@@ -1,6 +1,7 @@
 #include "server/eway_bill.h"
 
 #include "models/money.h"
+#include "platform/utf8.h"
 #include "server/params.h"
 
 namespace zelvora {
@@ -13,17 +14,55 @@ constexpr int64_t kDefaultHsn = 1006;
 constexpr int64_t kServiceHsn = 9983;
 constexpr double kDefaultGstRate = 18.0;
 
+bool is_white_space(char32_t c) {
+    return (c >= 0x09 && c <= 0x0D) || c == 0x20 || c == 0x85 || c == 0xA0 || c == 0x1680 ||
+           (c >= 0x2000 && c <= 0x200A) || c == 0x2028 || c == 0x2029 || c == 0x202F || c == 0x205F || c == 0x3000;
+}
+
+// The character at text[pos]: its byte length and code point. A byte that
+// starts no well-formed sequence counts as one character of its own.
+std::size_t char_at(std::string_view text, std::size_t pos, char32_t& c) {
+    const std::size_t n = platform::utf8_sequence_length(text, pos, &c);
+    if (n > 0) return n;
+    c = 0xFFFD;
+    return 1;
+}
+
+// Typed values and stored texts are UTF-8, so the blanks that people paste
+// (no-break spaces, ideographic spaces) count as white space too.
 bool is_blank(std::string_view text) {
-    for (char c : text)
-        if (!(c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\f' || c == '\v')) return false;
+    char32_t c;
+    for (std::size_t i = 0; i < text.size();) {
+        i += char_at(text, i, c);
+        if (!is_white_space(c)) return false;
+    }
     return true;
 }
 
 std::string_view trimmed(std::string_view text) {
-    auto space = [](char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\f' || c == '\v'; };
-    while (!text.empty() && space(text.front())) text.remove_prefix(1);
-    while (!text.empty() && space(text.back())) text.remove_suffix(1);
-    return text;
+    char32_t c;
+    std::size_t begin = 0;
+    while (begin < text.size()) {
+        const std::size_t n = char_at(text, begin, c);
+        if (!is_white_space(c)) break;
+        begin += n;
+    }
+    std::size_t end = begin;
+    for (std::size_t i = begin; i < text.size();) {
+        const std::size_t n = char_at(text, i, c);
+        i += n;
+        if (!is_white_space(c)) end = i;
+    }
+    return text.substr(begin, end - begin);
+}
+
+// Length in characters, not bytes: a GSTIN holding a stray non-ASCII letter
+// must not reach fifteen on its byte count.
+std::size_t char_count(std::string_view text) {
+    std::size_t count = 0;
+    char32_t c;
+    for (std::size_t i = 0; i < text.size(); i += char_at(text, i, c)) ++count;
+    return count;
 }
 
 // The value after "name=" up to "&", the end, or a second "name=".
@@ -167,7 +206,7 @@ JsonValue build_eway_bill(const Voucher& voucher, const Company& company, const 
     else
         bill["toAddr1"] = company_hub;
     bill["toGstin"] =
-        party && party->gstin && trimmed(*party->gstin).size() >= 15 ? *party->gstin : std::string("URP");
+        party && party->gstin && char_count(trimmed(*party->gstin)) >= 15 ? *party->gstin : std::string("URP");
     bill["toPincode"] = party ? int_of(party->pincode).value_or(from_pin) : from_pin;
     bill["toPlace"] = party && party->state ? *party->state : company.state;
     bill["toStateCode"] = to_code;

@@ -36,6 +36,9 @@ TEST(EwayTransport, QueryTable) {
         {"/api/gst/eway-bill?trans_doc_no=%&transporter_name=+", 1, "DL01AB1234", "Direct Road Transport", "", "%",
          50},
         {"/api/gst/eway-bill?vehicle_no=%FF", 1, "\xEF\xBF\xBD", "Direct Road Transport", "", "LR-1", 50},
+        // No-break and ideographic spaces are blanks as well.
+        {"/api/gst/eway-bill?vehicle_no=%C2%A0&transporter_name=%E3%80%80+", 1, "DL01AB1234",
+         "Direct Road Transport", "", "LR-1", 50},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.target);
@@ -216,6 +219,13 @@ TEST(EwayBill, PartyTable) {
          "Shop 12, Chandni Chowk", "Delhi", 110006},
         {"blank GSTIN", [](auto& l, auto&) { l->gstin = "               "; }, "URP", "Dhanvek Stores Delhi",
          "Shop 12, Chandni Chowk", "Delhi", 110006},
+        // Fifteen bytes but fourteen characters; and fourteen characters padded by a no-break space.
+        {"14 characters, 15 bytes", [](auto& l, auto&) { l->gstin = "07RIDAZ0000U1\xC3\x89"; }, "URP",
+         "Dhanvek Stores Delhi", "Shop 12, Chandni Chowk", "Delhi", 110006},
+        {"14 characters and a no-break space", [](auto& l, auto&) { l->gstin = "07RIDAZ0000U1V\xC2\xA0"; },
+         "URP", "Dhanvek Stores Delhi", "Shop 12, Chandni Chowk", "Delhi", 110006},
+        {"blanks around 15 characters", [](auto& l, auto&) { l->gstin = " 07RIDAZ0000U1V5 "; }, " 07RIDAZ0000U1V5 ",
+         "Dhanvek Stores Delhi", "Shop 12, Chandni Chowk", "Delhi", 110006},
         {"blank address, own state", [](auto& l, auto&) { l->address = "  "; l->state = "Goa"; }, "07RIDAZ0000U1V5",
          "Dhanvek Stores Delhi", "Commercial Hub, Goa", "Goa", 110006},
         {"no state, no address", [](auto& l, auto&) { l->address.reset(); l->state.reset(); }, "07RIDAZ0000U1V5",
