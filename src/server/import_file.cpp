@@ -7,13 +7,24 @@
 #include <cerrno>
 #include <cstring>
 
+#include "platform/utf8.h"
 #include "tally_xml/port9000_server.h"
 
 namespace zelvora {
 
 namespace {
 
-bool is_space(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\f' || c == '\v'; }
+bool is_white_space(char32_t c) {
+    return (c >= 0x09 && c <= 0x0D) || c == 0x20 || c == 0x85 || c == 0xA0 || c == 0x1680 ||
+           (c >= 0x2000 && c <= 0x200A) || c == 0x2028 || c == 0x2029 || c == 0x202F || c == 0x205F || c == 0x3000;
+}
+
+// Byte length of the character at text[pos] when it is white space, else 0.
+std::size_t space_at(std::string_view text, std::size_t pos) {
+    char32_t c = 0;
+    const std::size_t n = platform::utf8_sequence_length(text, pos, &c);
+    return n > 0 && is_white_space(c) ? n : 0;
+}
 
 class Descriptor {
 public:
@@ -38,10 +49,27 @@ ImportFileRead failure(ImportFileFailure kind, std::string detail = {}) {
 
 }  // namespace
 
+// A path copied out of a file manager or a chat can carry no-break spaces
+// at its ends as well as ASCII blanks.
 std::string trim_path(std::string_view path) {
-    while (!path.empty() && is_space(path.front())) path.remove_prefix(1);
-    while (!path.empty() && is_space(path.back())) path.remove_suffix(1);
-    return std::string(path);
+    std::size_t begin = 0;
+    while (begin < path.size()) {
+        const std::size_t n = space_at(path, begin);
+        if (n == 0) break;
+        begin += n;
+    }
+    std::size_t end = begin;
+    for (std::size_t i = begin; i < path.size();) {
+        const std::size_t n = space_at(path, i);
+        if (n > 0) {
+            i += n;
+            continue;
+        }
+        const std::size_t len = platform::utf8_sequence_length(path, i);
+        i += len > 0 ? len : 1;
+        end = i;
+    }
+    return std::string(path.substr(begin, end - begin));
 }
 
 bool is_forbidden_import_path(std::string_view trimmed) {

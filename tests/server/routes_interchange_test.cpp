@@ -67,6 +67,10 @@ TEST_F(BooksServerTest, ImportFromFilePath) {
     auto reply = server().post("/api/import/file-path", path_body("  " + xml + "\t\n"));
     ASSERT_EQ(reply.status, 200u) << reply.body;
     EXPECT_EQ(reply.body, R"({"filename":")" + xml + R"(","imported_count":1,"status":"success"})");
+    // No-break and ideographic spaces around the path go too.
+    reply = server().post("/api/import/file-path", path_body("\xC2\xA0" + xml + "\xE3\x80\x80"));
+    ASSERT_EQ(reply.status, 200u) << reply.body;
+    EXPECT_EQ(reply.body, R"({"filename":")" + xml + R"(","imported_count":1,"status":"success"})");
 
     const std::string folder = dir_.file("folder");
     std::filesystem::create_directory(folder);
