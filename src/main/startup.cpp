@@ -7,6 +7,8 @@
 
 #include <cerrno>
 #include <chrono>
+#include <cstdlib>
+#include <exception>
 #include <iostream>
 #include <memory>
 #include <system_error>
@@ -54,6 +56,21 @@ void open_window(const std::string& url, const fs::path& data) {
     if (auto browser = platform::launch_app_window(url, data)) platform::release_process(browser->pid);
 }
 
+// Runs one server until it gives up. Whatever it ends with, only this
+// thread ends: an escaping exception would otherwise take the whole process,
+// and the other server with it.
+template <class Serve>
+void serve_or_report(const char* prefix, Serve&& serve) {
+    try {
+        auto status = serve();
+        if (!status.ok()) std::cerr << prefix << status.error() << "\n" << std::flush;
+    } catch (const std::exception& e) {
+        std::cerr << prefix << e.what() << "\n" << std::flush;
+    } catch (...) {
+        std::cerr << prefix << "unknown failure\n" << std::flush;
+    }
+}
+
 }  // namespace
 
 int run_zelvora() {
@@ -78,16 +95,17 @@ int run_zelvora() {
     auto state = std::make_shared<Port9000State>();
     try {
         std::thread([db, state] {
-            auto status = start_tally_port9000_server(db, state, kTallyPort);
-            if (!status.ok()) std::cerr << "[Zelvora] Port 9000 Server error: " << status.error() << "\n" << std::flush;
+            serve_or_report("[Zelvora] Port 9000 Server error: ",
+                            [&] { return start_tally_port9000_server(db, state, kTallyPort); });
         }).detach();
         std::thread([db, state] {
-            auto status = start_http_server(db, state, kPagePort);
-            if (!status.ok()) std::cerr << "[Zelvora] Server error: " << status.error() << "\n" << std::flush;
+            serve_or_report("[Zelvora] Server error: ", [&] { return start_http_server(db, state, kPagePort); });
         }).detach();
     } catch (const std::system_error& e) {
         std::cerr << "[Zelvora] Fatal error starting the servers: " << e.what() << "\n" << std::flush;
-        return 1;
+        // A server thread may already be running: end here rather than tear
+        // down statics under it on the way out of main.
+        std::_Exit(1);
     }
 
     std::this_thread::sleep_for(std::chrono::milliseconds(300));

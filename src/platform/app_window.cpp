@@ -92,13 +92,15 @@ void rewrite_window_preferences(const fs::path& profile_dir) {
 
 std::optional<BrowserProcess> launch_app_window(const std::string& url, const fs::path& data_dir,
                                                 const WindowEnvironment& env, std::ostream& out) {
+    // The profile is mended whether or not a window can be shown now, so a
+    // browser opened on it later still starts maximised.
+    const fs::path profile = data_dir / "edge_profile";
+    rewrite_window_preferences(profile);
     if (!env.display) {
         out << address_line(url) << std::endl;
         return std::nullopt;
     }
 
-    const fs::path profile = data_dir / "edge_profile";
-    rewrite_window_preferences(profile);
     const auto args = app_window_arguments(url, profile.string(), env.root);
     for (const auto& name : browser_candidates()) {
         const auto program = find_on_path(name, env.path);

@@ -182,6 +182,13 @@ TEST_F(LaunchTest, WithoutDisplayWritesTheAddressAndStartsNothing) {
     EXPECT_FALSE(fs::exists(bin() / "xdg-open.args"));
 }
 
+TEST_F(LaunchTest, ProfileIsSetMaximizedEvenWithoutDisplay) {
+    const fs::path prefs = data() / "edge_profile" / "Default" / "Preferences";
+    write_text(prefs, R"({"maximized":false})");
+    EXPECT_FALSE(launch_app_window("http://127.0.0.1:9191", data(), env(false), out));
+    EXPECT_EQ(read_text(prefs), R"({"maximized":true})");
+}
+
 TEST_F(LaunchTest, FirstBrowserThatStartsGetsTheWindow) {
     // The first candidate exists but is no program; the next one on the list
     // that starts is used, and later ones are not.
