@@ -1,4 +1,6 @@
 // The real executable, started the way a user starts it, on the fixed ports.
+#include <netinet/in.h>
+#include <sys/socket.h>
 #include <unistd.h>
 
 #include <gtest/gtest.h>
@@ -165,6 +167,31 @@ TEST_F(StartupTest, TakenTallyPortLeavesThePageServed) {
     EXPECT_EQ(err.back(), '\n');
     EXPECT_EQ(http_request(9191, "GET", "/").status, 200u);
     EXPECT_TRUE(zelvora.running());
+}
+
+TEST_F(StartupTest, PagePortBoundButNotListeningLeavesTheTallyPortServed) {
+    // Bound on every address without listening: the probe is refused, so
+    // this copy serves, yet neither of the page server's binds can succeed.
+    const int held = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    ASSERT_GE(held, 0);
+    struct Close {
+        int fd;
+        ~Close() { ::close(fd); }
+    } close_held{held};
+    sockaddr_in addr{};
+    addr.sin_family = AF_INET;
+    addr.sin_port = htons(9191);
+    addr.sin_addr.s_addr = htonl(INADDR_ANY);
+    ASSERT_EQ(::bind(held, reinterpret_cast<sockaddr*>(&addr), sizeof addr), 0);
+
+    zelvora.start();
+    ASSERT_TRUE(zelvora.wait_for_output(kAddressLine)) << zelvora.out() << zelvora.err();
+    const std::string err = zelvora.err();
+    EXPECT_EQ(err.rfind("[Zelvora] Server error: ", 0), 0u) << err;
+    EXPECT_EQ(std::count(err.begin(), err.end(), '\n'), 1) << err;
+    EXPECT_TRUE(zelvora.running());
+    EXPECT_TRUE(port_answers(9000));
+    zelvora.kill();
 }
 
 TEST_F(StartupTest, QuitEndsWithStatusZeroAndARestartServesAgain) {
