@@ -6,6 +6,10 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cerrno>
+#include <chrono>
+#include <cstring>
+#include <thread>
 #include <utility>
 
 #include "main/zelvora_process.h"
@@ -182,7 +186,14 @@ TEST_F(StartupTest, PagePortBoundButNotListeningLeavesTheTallyPortServed) {
     addr.sin_family = AF_INET;
     addr.sin_port = htons(9191);
     addr.sin_addr.s_addr = htonl(INADDR_ANY);
-    ASSERT_EQ(::bind(held, reinterpret_cast<sockaddr*>(&addr), sizeof addr), 0);
+    // Without SO_REUSEADDR (which would let the server bind beside it) the
+    // bind waits out the TIME_WAIT that earlier tests' connections leave.
+    int bound = -1;
+    for (auto until = std::chrono::steady_clock::now() + std::chrono::seconds(75);
+         (bound = ::bind(held, reinterpret_cast<sockaddr*>(&addr), sizeof addr)) != 0 && errno == EADDRINUSE &&
+         std::chrono::steady_clock::now() < until;)
+        std::this_thread::sleep_for(std::chrono::milliseconds(200));
+    ASSERT_EQ(bound, 0) << std::strerror(errno);
 
     zelvora.start();
     ASSERT_TRUE(zelvora.wait_for_output(kAddressLine)) << zelvora.out() << zelvora.err();
