@@ -163,8 +163,6 @@ void JsonWriter::string_value(std::string_view v) {
 
 // ---- Generic values ----
 
-namespace {
-
 void write_value(JsonWriter& w, const JsonValue& v) {
     using T = JsonValue::value_t;
     switch (v.type()) {
@@ -196,8 +194,6 @@ void write_value(JsonWriter& w, const JsonValue& v) {
         default: w.null_value(); break;
     }
 }
-
-}  // namespace
 
 std::string dump_json(const JsonValue& value) {
     std::string out;

@@ -10,6 +10,8 @@
 #include <type_traits>
 #include <vector>
 
+#include <nlohmann/json.hpp>
+
 #include "models/record_fields.h"
 
 namespace zelvora {
@@ -44,6 +46,9 @@ private:
     // One entry per open container: whether it already has a member.
     std::vector<bool> has_members_;
 };
+
+// A generic value, objects in their (byte-sorted) key order.
+void write_value(JsonWriter& w, const nlohmann::json& value);
 
 template <class T>
 void write_field(JsonWriter& w, const T& value);
