@@ -30,3 +30,16 @@ function apiGet(path) {
 function apiPost(path, body) {
   return apiRequest('POST', path, body);
 }
+
+// The company whose books the page shows. Every request for the books names
+// it, so a switch never shows or writes another company's figures.
+function activeCompanyId() {
+  const id = currentCompany && Number(currentCompany.id);
+  return Number.isInteger(id) && id > 0 ? id : 1;
+}
+
+// `path` with the active company's id added to its query.
+function companyPath(path) {
+  const separator = path.includes('?') ? '&' : '?';
+  return path + separator + 'company_id=' + encodeURIComponent(String(activeCompanyId()));
+}

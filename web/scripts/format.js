@@ -15,3 +15,10 @@ function formatIndianAmount(value) {
   const amount = Math.abs(Number(value) || 0);
   return '₹' + amount.toLocaleString('en-IN', { minimumFractionDigits: 2, maximumFractionDigits: 2 });
 }
+
+// The user's calendar date as YYYY-MM-DD. A UTC date (toISOString) is the
+// day before in India until 05:30, so defaults never use it.
+function localTodayIso(date) {
+  const d = date instanceof Date ? date : new Date();
+  return d.getFullYear() + '-' + String(d.getMonth() + 1).padStart(2, '0') + '-' + String(d.getDate()).padStart(2, '0');
+}

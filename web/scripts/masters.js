@@ -33,7 +33,7 @@ const MASTER_LISTS = [
 
 async function loadMasters() {
   try {
-    const replies = await Promise.all(MASTER_LISTS.map(([path]) => fetch(path)));
+    const replies = await Promise.all(MASTER_LISTS.map(([path]) => fetch(companyPath(path))));
     // Read in the fixed order, so a failure leaves the earlier caches filled.
     for (let i = 0; i < replies.length; i++) {
       const data = await replies[i].json();
@@ -67,7 +67,7 @@ function populateSelects() {
 // day-book view draws them when it is built.
 async function refreshDayBook() {
   try {
-    const rows = await apiGet('/api/reports/daybook');
+    const rows = await apiGet(companyPath('/api/reports/daybook'));
     allDayBookItems = Array.isArray(rows) ? rows : [];
   } catch (e) {
     console.error('Day book load error:', e);

@@ -1,7 +1,7 @@
 // The live figures of the left panel (company 1).
 async function refreshSidebarStats() {
   try {
-    const response = await fetch('/api/company/stats');
+    const response = await fetch(companyPath('/api/company/stats'));
     if (!response.ok) return;
     const stats = await response.json();
     setText('stat-cash', formatIndianAmount(stats.cash_in_hand));
