@@ -1,0 +1,139 @@
+// Bills outstanding with their two tabs, the ageing analysis and the audit
+// trail. A reply that is no success leaves the view as it was.
+
+let currentOutstandingsData = null;
+let currentOutstandingsTab = 'receivables';
+
+const BILL_BLUE = '#2563EB';
+const BILL_RED = '#DC2626';
+
+async function loadOutstandingsView() {
+  const response = await fetch(companyPath('/api/reports/outstandings'));
+  if (!response.ok) return;
+  const report = await response.json();
+  if (report === null || typeof report !== 'object') return;
+  currentOutstandingsData = report;
+  setText('os-total-receivable', moneyText(report.total_receivable));
+  setText('os-total-payable', moneyText(report.total_payable));
+  switchOutstandingsTab(currentOutstandingsTab);
+}
+
+function switchOutstandingsTab(tab) {
+  currentOutstandingsTab = tab === 'payables' ? 'payables' : 'receivables';
+  const rec = byId('btn-tab-rec');
+  const pay = byId('btn-tab-pay');
+  if (rec) rec.classList.toggle('active', currentOutstandingsTab === 'receivables');
+  if (pay) pay.classList.toggle('active', currentOutstandingsTab === 'payables');
+  renderOutstandingsTable();
+}
+
+function renderOutstandingsTable() {
+  const tab = currentOutstandingsTab;
+  const list = currentOutstandingsData && Array.isArray(currentOutstandingsData[tab]) ? currentOutstandingsData[tab] : [];
+  if (list.length === 0) {
+    fillTableBody('outstandings-table-body', [noticeRow(7, 'No outstanding ' + tab + ' recorded.')]);
+    return;
+  }
+  fillTableBody('outstandings-table-body', list.map((bill) => {
+    const receivable = bill.bill_type === 'Receivable';
+    const print = pageFunction('printSpecificVoucher');
+    const eway = pageFunction('openEwayBillModal');
+    const remind = pageFunction('sendPaymentReminderWhatsApp');
+    const buttons = [rowButton('🖨️ Print', print && (() => callPageFunction('printSpecificVoucher', bill.id)))];
+    if (receivable) buttons.push(rowButton('🚚 e-Way Bill', eway && (() => callPageFunction('openEwayBillModal', bill.id))));
+    buttons.push(rowButton('💬 Remind', remind && (() => callPageFunction('sendPaymentReminderWhatsApp',
+      bill.party_name, bill.amount, bill.voucher_number, bill.date))));
+    return tableRow([
+      tableCell(bill.date),
+      tableCell(bill.voucher_number, { bold: true }),
+      tableCell(bill.party_name, { bold: true }),
+      tableCell(badge(bill.group_name)),
+      tableCell(badge(bill.bill_type, receivable ? 'primary' : 'danger')),
+      tableCell(moneyText(bill.amount), { className: 'text-right', bold: true, style: { color: receivable ? BILL_BLUE : BILL_RED } }),
+      tableCell(buttons, { className: 'row-actions' }),
+    ]);
+  }));
+}
+
+// Card element ids with the bucket texts counted under each card.
+const AGEING_BUCKETS = [
+  ['0-30', 'days_0_30', ['0-30', '0 - 30']],
+  ['31-60', 'days_31_60', ['31-60', '31 - 60']],
+  ['61-90', 'days_61_90', ['61-90', '61 - 90']],
+  ['over-90', 'days_over_90', ['> 90', '>90']],
+];
+
+async function loadAgeingView() {
+  const response = await fetch(companyPath('/api/reports/ageing-analysis'));
+  if (!response.ok) return;
+  const report = await response.json();
+  if (report === null || typeof report !== 'object') return;
+  const buckets = report.receivables_ageing || {};
+  const bills = Array.isArray(report.bill_details) ? report.bill_details : [];
+  for (const [suffix, field, marks] of AGEING_BUCKETS) {
+    setText('ageing-' + suffix, moneyText(buckets[field]));
+    const count = bills.filter((bill) => marks.some((mark) => String(bill.bucket || '').includes(mark))).length;
+    setText('ageing-count-' + suffix, count + ' bills');
+  }
+  if (bills.length === 0) {
+    fillTableBody('ageing-table-body', [noticeRow(7, 'No overdue bills found. All ledger accounts are clean.')]);
+    return;
+  }
+  fillTableBody('ageing-table-body', bills.map((bill) => {
+    const bucket = String(bill.bucket || '');
+    const late = bucket.includes('>90') || bucket.includes('> 90') || bucket.includes('61-90') || bucket.includes('61 - 90');
+    return tableRow([
+      tableCell(bill.date),
+      tableCell(bill.voucher_number, { bold: true }),
+      tableCell(bill.party_name, { bold: true }),
+      tableCell(badge(bucket, late ? 'danger' : 'primary')),
+      tableCell(numberOr0(bill.age_in_days) + ' Days', { className: 'text-right' }),
+      tableCell(moneyText(bill.amount), { className: 'text-right', bold: true, style: { color: BILL_RED } }),
+      tableCell(ageingInvoiceButton(bill), { className: 'row-actions' }),
+    ]);
+  }));
+}
+
+// An ageing bill names its voucher by number and date only; the voucher is
+// the day-book row with both, and without one the button stays disabled.
+function ageingInvoiceButton(bill) {
+  const print = pageFunction('printSpecificVoucher');
+  const voucher = allDayBookItems.find((item) => item.voucher_number === bill.voucher_number && item.date === bill.date);
+  return rowButton('🖨️ Invoice', print && voucher && (() => callPageFunction('printSpecificVoucher', voucher.id)));
+}
+
+async function loadAuditTrailView() {
+  const response = await fetch(companyPath('/api/audit-trail'));
+  if (!response.ok) return;
+  const list = await response.json();
+  if (!Array.isArray(list)) return;
+  currentAuditTrailData = list;
+  renderAuditTrailTable(list);
+}
+
+function renderAuditTrailTable(list) {
+  if (!Array.isArray(list) || list.length === 0) {
+    fillTableBody('audit-table-body', [noticeRow(6, 'No audit trail events recorded yet.')]);
+    return;
+  }
+  fillTableBody('audit-table-body', list.map((record) => tableRow([
+    tableCell(record.timestamp, { className: 'mono-cell' }),
+    tableCell(badge(record.action, record.action === 'DELETE' ? 'danger' : 'primary')),
+    tableCell(record.voucher_type ? record.voucher_type : '-', { bold: true }),
+    tableCell(record.voucher_number ? record.voucher_number : '-', { bold: true }),
+    tableCell(badge(record.user ? record.user : 'Admin')),
+    tableCell(record.details),
+  ])));
+}
+
+function filterAuditTrailTable() {
+  const input = byId('audit-filter-input');
+  const needle = (input ? input.value : '').toLowerCase().trim();
+  if (!needle) {
+    renderAuditTrailTable(currentAuditTrailData);
+    return;
+  }
+  const fields = ['timestamp', 'action', 'voucher_type', 'voucher_number', 'details'];
+  renderAuditTrailTable(currentAuditTrailData.filter((record) =>
+    fields.some((field) => String(record[field] == null ? '' : record[field]).toLowerCase().includes(needle))));
+}

@@ -1,0 +1,89 @@
+// The day book: the cached rows drawn through the type filter, with the row
+// actions. Actions whose screens are not part of the page stay disabled.
+
+const DAYBOOK_COLUMNS = 7;
+
+function filterDayBook() {
+  markDayBookButtons();
+  const filter = byId('daybook-filter-type');
+  const type = filter ? filter.value : 'ALL';
+  const rows = allDayBookItems.filter((item) => type === 'ALL' || item.voucher_type === type);
+  if (rows.length === 0) {
+    const key = document.createElement('b');
+    key.textContent = 'V';
+    fillTableBody('daybook-table-body', [noticeRow(DAYBOOK_COLUMNS,
+      ['No vouchers recorded for this filter. Press ', key, ' to create!'])]);
+    return;
+  }
+  fillTableBody('daybook-table-body', rows.map(dayBookRow));
+}
+
+function dayBookRow(item) {
+  const typeCap = document.createElement('span');
+  typeCap.className = 'kbd';
+  typeCap.textContent = item.voucher_type == null ? '' : String(item.voucher_type);
+  const row = tableRow([
+    tableCell(item.date),
+    tableCell(typeCap),
+    tableCell(item.voucher_number, { bold: true }),
+    tableCell(item.party_name),
+    tableCell(item.narration ? item.narration : '-'),
+    tableCell(moneyText(item.amount), { className: 'text-right', bold: true }),
+    tableCell(dayBookActions(item), { className: 'row-actions' }),
+  ]);
+  row.dataset.voucherId = String(item.id);
+  const alter = pageFunction('openVoucherModalForEdit');
+  if (alter) row.addEventListener('dblclick', () => callPageFunction('openVoucherModalForEdit', item.id));
+  return row;
+}
+
+function dayBookActions(item) {
+  const id = item.id;
+  const number = item.voucher_number;
+  const buttons = [
+    rowButton('🖨️ Print', pageFunction('printSpecificVoucher') && (() => callPageFunction('printSpecificVoucher', id))),
+    rowButton('✏️ Alter', pageFunction('openVoucherModalForEdit') && (() => callPageFunction('openVoucherModalForEdit', id))),
+  ];
+  if (item.voucher_type === 'Sales') {
+    buttons.push(rowButton('🚚 e-Way', pageFunction('openEwayBillModal') && (() => callPageFunction('openEwayBillModal', id))));
+  }
+  buttons.push(
+    rowButton('💬 WhatsApp', pageFunction('shareDaybookVoucherWhatsApp') && (() => callPageFunction('shareDaybookVoucherWhatsApp', id))),
+    rowButton('🗑️ Del', () => deleteVoucherPrompt(id, number)),
+  );
+  return buttons;
+}
+
+async function deleteVoucherPrompt(id, number) {
+  if (!window.confirm('Are you sure you want to delete voucher ' + number + '? This action cannot be undone.')) return;
+  try {
+    const response = await fetch(companyPath('/api/vouchers/' + encodeURIComponent(String(id))), { method: 'DELETE' });
+    if (!response.ok) {
+      showToast('Failed to delete voucher: ' + (await response.text()), 'error');
+      return;
+    }
+    showToast('🗑️ Voucher ' + number + ' deleted!');
+    await refreshDayBook();
+    await refreshSidebarStats();
+  } catch (e) {
+    showToast('Error deleting voucher: ' + (e && e.message ? e.message : e), 'error');
+  }
+}
+
+// The view's buttons for screens that join the page later: each runs when
+// its screen is there and is disabled until then.
+function newVoucherFromDayBook() {
+  callPageFunction('openVoucherModal', 'Sales');
+}
+
+function downloadDayBookXml() {
+  callPageFunction('downloadTallyXml');
+}
+
+function markDayBookButtons() {
+  const pairs = [['btn-daybook-new', 'openVoucherModal'], ['btn-daybook-xml', 'downloadTallyXml']];
+  for (const [id, name] of pairs) {
+    const button = byId(id);
+    if (button) button.disabled = !pageFunction(name);
+  }
+}
