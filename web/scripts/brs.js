@@ -86,7 +86,7 @@ async function loadBrsData() {
     button.className = 'btn btn-primary btn-sm';
     const amount = moneyText(entry.amount);
     const row = tableRow([
-      tableCell(entry.date),
+      tableCell(entry.date, { className: 'nowrap' }),
       tableCell(entry.voucher_type ? entry.voucher_type : 'Voucher', { bold: true }),
       tableCell(entry.voucher_number ? entry.voucher_number : '-', { bold: true }),
       tableCell(entry.party_name ? entry.party_name : '-'),

@@ -71,10 +71,9 @@ function downloadCsv(lines, fileName) {
   const link = document.createElement('a');
   link.href = url;
   link.download = name;
-  link.style.display = 'none';
-  document.body.appendChild(link);
+  // Not put in the document: its click would bubble to the page's own
+  // handlers (a menu entry's click is still on its way up).
   link.click();
-  link.remove();
   setTimeout(() => URL.revokeObjectURL(url), 0);
   showToast('Exported ' + name + ' successfully!');
 }

@@ -23,9 +23,9 @@ function dayBookRow(item) {
   typeCap.className = 'kbd';
   typeCap.textContent = item.voucher_type == null ? '' : String(item.voucher_type);
   const row = tableRow([
-    tableCell(item.date),
+    tableCell(item.date, { className: 'nowrap' }),
     tableCell(typeCap),
-    tableCell(item.voucher_number, { bold: true }),
+    tableCell(item.voucher_number, { bold: true, className: 'nowrap' }),
     tableCell(item.party_name),
     tableCell(item.narration ? item.narration : '-'),
     tableCell(moneyText(item.amount), { className: 'text-right', bold: true }),
