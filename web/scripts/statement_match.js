@@ -286,7 +286,7 @@ async function executeBankCsvAutoMatch() {
     const stale = matchedReconcileBatch.length - fresh.length;
     if (fresh.length === 0) {
       matchedReconcileBatch = [];
-      showToast('All ' + stale + ' matched entr' + (stale === 1 ? 'y was' : 'ies were') + ' reconciled meanwhile; nothing to apply', 'error');
+      showToast('Nothing to apply: all ' + stale + ' matched entries were reconciled meanwhile', 'error');
       setApplyButton(false, '✅ Apply Batch Reconciliation');
       await loadBrsData();
       return;
@@ -301,7 +301,7 @@ async function executeBankCsvAutoMatch() {
     const count = reply && typeof reply.reconciled_count === 'number' ? reply.reconciled_count : fresh.length;
     showToast('Successfully reconciled ' + count + ' bank entry(s)!');
     if (stale > 0) {
-      showToast(stale + ' matched entr' + (stale === 1 ? 'y was' : 'ies were') + ' already reconciled meanwhile and left as they were', 'info');
+      showToast(stale + ' pair(s) left out: the entry was reconciled meanwhile', 'info');
     }
     matchedReconcileBatch = [];
     closeModal('brs-upload-modal');
