@@ -4,7 +4,9 @@ import { readFileSync } from 'node:fs';
 import { join, dirname } from 'node:path';
 import { fileURLToPath } from 'node:url';
 import { BASE_URL, startApp, openBootedPage, waitForBoot, apiJson, assertNoPageProblems, screenshotDir } from './harness.mjs';
-import { ledgerIds, postVoucher, toastTexts, clearToasts, cellTexts, requestsDuring } from './report_helpers.mjs';
+import {
+  ledgerIds, postVoucher, toastTexts, clearToasts, cellTexts, requestsDuring, downloadOf,
+} from './report_helpers.mjs';
 
 const FIXTURES = join(dirname(fileURLToPath(import.meta.url)), 'fixtures');
 
@@ -120,8 +122,16 @@ test('statement matching: columns by whole word, side, paise, unreadable dates, 
   });
   await page.waitForFunction(() => document.querySelectorAll('#brs-table-body tr').length === 6);
 
-  // A signed amount column tells the side; its header is split by the quotes.
-  await chooseStatement(page, 'signed_statement.csv');
+  // A signed amount column tells the side; its header is split by the
+  // quotes. This file is dropped on the zone rather than picked.
+  await page.locator('#view-brs').getByText('🤖 Auto-Reconcile Statement (CSV)').click();
+  const signed = readFileSync(join(FIXTURES, 'signed_statement.csv'), 'utf8');
+  await page.locator('#brs-drop-zone').evaluate((zone, content) => {
+    const data = new DataTransfer();
+    data.items.add(new File([content], 'signed_statement.csv', { type: 'text/csv' }));
+    zone.dispatchEvent(new DragEvent('drop', { dataTransfer: data, bubbles: true, cancelable: true }));
+  }, signed);
+  await page.waitForFunction(() => document.getElementById('brs-drop-text').textContent === 'Loaded signed_statement.csv');
   assert.deepEqual(await cellTexts(page, 'brs-match-table-body'), [
     ['P-3', '2026-04-02', '2026-04-01', '₹5000.00', 'Matched ✓'],
     ['R-10', '2026-04-03', '2026-04-02', '₹5000.00', 'Matched ✓'],
@@ -187,6 +197,16 @@ test('a header-only statement is refused; one entry reconciled by hand with its 
   const entries = await bankEntries();
   assert.equal(entries['R-9'].bank_date, '2026-05-02');
   assert.equal(entries['P-2'].bank_date, null);
+
+  // The export writes each date field's value and leaves the Action column out.
+  await row('R-10').locator('input[type="date"]').fill('2026-05-09');
+  const file = await downloadOf(page, () => page.locator('#view-brs').getByText('📊 Export CSV').click());
+  assert.equal(file.name, 'BRS_Statement.csv');
+  const lines = file.bytes.subarray(3).toString('utf8').split('\r\n');
+  assert.equal(lines[0], '"VOUCHER DATE","VOUCHER TYPE","VOUCHER NO","PARTICULARS / PARTY","DEBIT (₹)","CREDIT (₹)","BANK CLEARING DATE"');
+  assert.ok(lines.includes(`"2026-04-03","Receipt","R-10","Dhanvek Stores Delhi","₹5000.00","-","2026-05-09"`));
+  // The reload after R-9 drew the fields afresh, with today's date.
+  assert.ok(lines.includes(`"2026-04-04","Payment","P-2","Torvane India Limited","-","₹300.00","${LOCAL_TODAY}"`));
   await page.close();
   assertNoPageProblems(assert, env.browser);
 });
