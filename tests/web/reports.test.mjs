@@ -200,6 +200,9 @@ test('the statement views show the figures of their routes', async () => {
   const counts = ['0-30', '31-60', '61-90', '>90'].map((b) => ageing.bill_details.filter((d) => d.bucket.startsWith(b)).length + ' bills');
   assert.deepEqual(await page.evaluate(() => ['0-30', '31-60', '61-90', 'over-90']
     .map((s) => document.getElementById('ageing-count-' + s).textContent)), counts);
+  const badges = await page.locator('#ageing-table-body .badge').evaluateAll((b) => b.map((x) => [x.textContent, x.className]));
+  assert.deepEqual(badges, ageing.bill_details.map((d) => [d.bucket,
+    /^(>90|61-90)/.test(d.bucket) ? 'badge badge-danger' : 'badge badge-primary']));
   const first = ageing.bill_details[0];
   assert.deepEqual((await cellTexts(page, 'ageing-table-body'))[0].slice(0, 6), [first.date, first.voucher_number,
     first.party_name, first.bucket, first.age_in_days + ' Days', money(first.amount)]);
@@ -255,6 +258,35 @@ test('the balance sheet adds the opening difference above a paisa, on the lower 
   assert.deepEqual((await cellTexts(page, 'bs-asset-body')).at(-1), ['TOTAL ASSETS', money(sheet.total_liabilities + 0.02)]);
   assert.equal(await page.locator('.statement-gap-row td:last-child').evaluate((c) => getComputedStyle(c).color), 'rgb(239, 68, 68)');
   await page.unroute('**/api/reports/balance-sheet*');
+  assertNoPageProblems(assert, env.browser);
+});
+
+// The real reply of `path` with `changes` laid over it.
+async function replyWith(page, path, changes) {
+  await page.route(`**${path}*`, async (route) => {
+    const response = await route.fetch();
+    await route.fulfill({ response, json: { ...(await response.json()), ...changes } });
+  });
+}
+
+test('cash flow and ratio figures at their edges: a negative net, a ratio of 1.6, no working capital', async () => {
+  const page = await openBootedPage(env.browser);
+  await replyWith(page, '/api/reports/cash-flow', { cash_inflow: 1000, cash_outflow: 1250, net_cash_flow: -250 });
+  await replyWith(page, '/api/reports/ratio-analysis', { current_ratio: 1.6, working_capital: 0, quick_ratio: 0.99 });
+  await openView(page, 'cashflow');
+  await page.waitForFunction(() => document.getElementById('cf-net').textContent === '₹-250.00');
+  assert.equal(await page.locator('#cf-net').evaluate((c) => getComputedStyle(c).color), 'rgb(239, 68, 68)');
+  const net = page.locator('#cf-table-body tr').nth(3).locator('td').nth(3);
+  assert.equal(await net.textContent(), '₹-250.00');
+  assert.equal(await net.evaluate((c) => getComputedStyle(c).color), 'rgb(220, 38, 38)');
+  assert.equal(await page.locator('#cf-table-body tr').nth(2).locator('td').nth(3).textContent(), '-₹1250.00');
+
+  await openView(page, 'ratioanalysis');
+  await page.waitForFunction(() => document.getElementById('ratio-current').textContent === '1.60 : 1');
+  const status = (await cellTexts(page, 'ratio-details-body')).map((r) => r[3]);
+  assert.deepEqual(status.slice(0, 3), ['Surplus', 'Optimal', 'Tight']);
+  assert.equal(await page.locator('#ratio-details-body .badge-danger').count(), 0);
+  await page.unrouteAll();
   assertNoPageProblems(assert, env.browser);
 });
 

@@ -1,5 +1,6 @@
 // Bills outstanding with their two tabs, the ageing analysis and the audit
-// trail. A reply that is no success leaves the view as it was.
+// trail. A reply that is no success leaves the view as it was; a failed
+// request reaches the console through the view's loader.
 
 let currentOutstandingsData = null;
 let currentOutstandingsTab = 'receivables';
@@ -8,9 +9,7 @@ const BILL_BLUE = '#2563EB';
 const BILL_RED = '#DC2626';
 
 async function loadOutstandingsView() {
-  const response = await fetch(companyPath('/api/reports/outstandings'));
-  if (!response.ok) return;
-  const report = await response.json();
+  const report = await fetchReport('/api/reports/outstandings');
   if (report === null || typeof report !== 'object') return;
   currentOutstandingsData = report;
   setText('os-total-receivable', moneyText(report.total_receivable));
@@ -64,9 +63,7 @@ const AGEING_BUCKETS = [
 ];
 
 async function loadAgeingView() {
-  const response = await fetch(companyPath('/api/reports/ageing-analysis'));
-  if (!response.ok) return;
-  const report = await response.json();
+  const report = await fetchReport('/api/reports/ageing-analysis');
   if (report === null || typeof report !== 'object') return;
   const buckets = report.receivables_ageing || {};
   const bills = Array.isArray(report.bill_details) ? report.bill_details : [];
@@ -103,9 +100,7 @@ function ageingInvoiceButton(bill) {
 }
 
 async function loadAuditTrailView() {
-  const response = await fetch(companyPath('/api/audit-trail'));
-  if (!response.ok) return;
-  const list = await response.json();
+  const list = await fetchReport('/api/audit-trail');
   if (!Array.isArray(list)) return;
   currentAuditTrailData = list;
   renderAuditTrailTable(list);
