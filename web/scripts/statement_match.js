@@ -99,7 +99,8 @@ function parseBankStatement(text) {
   const lines = String(text).split(/\r?\n/).map((line) => line.trim()).filter((line) => line !== '');
   if (lines.length < 2) throw new Error('CSV file is empty or has only header');
   const columns = findStatementColumns(lines[0]);
-  const bothSides = columns.debit >= 0 && columns.credit >= 0;
+  // The side is told only by two separate columns ("Dr/Cr" alone is one).
+  const bothSides = columns.debit >= 0 && columns.credit >= 0 && columns.debit !== columns.credit;
   const parsed = lines.slice(1).map((line) => {
     const fields = splitCsvFields(line);
     const field = (index) => (index >= 0 && index < fields.length ? fields[index] : '');
