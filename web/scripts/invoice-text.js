@@ -4,8 +4,6 @@
 const INVOICE_OVERRIDES_KEY = 'zelvora_invoice_text_overrides';
 const INVOICE_TEXT_SAVE_MS = 200;
 
-// Voucher key -> { slot key -> markup }.
-let invoiceTextOverrides = readInvoiceOverrideStore();
 
 function readInvoiceOverrideStore() {
   try {
@@ -215,3 +213,6 @@ function amountInIndianWords(amount) {
   if (paise) text += ' and ' + wordsBelowThousand(paise) + ' Paise';
   return text + ' Only';
 }
+
+// Voucher key -> { slot key -> markup }; read once the allow-list above exists.
+let invoiceTextOverrides = readInvoiceOverrideStore();
