@@ -5,7 +5,7 @@ import { test, before, after } from 'node:test';
 import assert from 'node:assert/strict';
 import { join } from 'node:path';
 import { startApp, openBootedPage, screenshotDir, assertNoPageProblems } from './harness.mjs';
-import { postInvoiceVouchers, printVoucher } from './invoice_fixture.mjs';
+import { postInvoiceVouchers, printVoucher, decodeSheetQr } from './invoice_fixture.mjs';
 
 let env;
 let fx;
@@ -85,8 +85,14 @@ test('printing: the roll class lives 1000 ms around the print call; under print 
   assert.match(await classes('compact-thermal', 'a4'), /print-mode-thermal-80/);
   assert.doesNotMatch(await classes('corporate-modern', 'a4'), /print-mode-thermal/);
 
-  await page.evaluate(() => { selectTemplate('compact-thermal'); document.body.classList.add('print-mode-thermal-80'); });
+  await page.evaluate(() => {
+    document.getElementById('bill-upi-id').value = 'varnel@okaxis';
+    selectTemplate('compact-thermal');
+    document.body.classList.add('print-mode-thermal-80');
+  });
   await page.emulateMedia({ media: 'print' });
+  // The printed slip's QR code reads back too.
+  assert.equal(await decodeSheetQr(page), 'upi://pay?pa=varnel%40okaxis&pn=Varnel%20Trading%20Co.&am=11800.00&cu=INR');
   const printed = await page.evaluate(() => {
     const shown = (sel) => [...document.querySelectorAll(sel)].some((n) => getComputedStyle(n).display !== 'none');
     const slip = document.querySelector('.thermal-paper');

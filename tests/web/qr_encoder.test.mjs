@@ -56,10 +56,11 @@ async function screenshotSymbol(page, text) {
   return page.locator('#qr-test-stage').screenshot();
 }
 
-test('symbols decode with zbarimg to the exact bytes at device scales 1 and 4', async () => {
+test('symbols decode with zbarimg to the exact bytes at device scales 1, 2 and 4', async () => {
+  const double = await launchBrowser({ deviceScaleFactor: 2 });
   const scaled = await launchBrowser({ deviceScaleFactor: 4 });
   try {
-    for (const [browser, scale] of [[env.browser, 1], [scaled, 4]]) {
+    for (const [browser, scale] of [[env.browser, 1], [double, 2], [scaled, 4]]) {
       const page = await openBootedPage(browser);
       for (const [label, text] of INPUTS) {
         const png = await screenshotSymbol(page, text);
@@ -76,6 +77,7 @@ test('symbols decode with zbarimg to the exact bytes at device scales 1 and 4', 
       await page.close();
     }
   } finally {
+    await double.close();
     await scaled.close();
   }
 });

@@ -299,6 +299,10 @@ function populateVoucherSelectForPrint() {
   const select = byId('bill-vch-sel');
   if (!select) return;
   const rows = Array.isArray(allDayBookItems) ? allDayBookItems : [];
+  // After a change of company the loaded voucher is another company's.
+  if (selectedVoucherForPrint && selectedVoucherForPrint.company_id && selectedVoucherForPrint.company_id !== activeCompanyId()) {
+    selectedVoucherForPrint = null;
+  }
   if (!rows.length) {
     select.replaceChildren(new Option('-- No Recorded Vouchers --', ''));
   } else {

@@ -341,8 +341,9 @@ function invoiceLayoutFor(templateId) {
 
 function renderInvoicePreview() {
   const paper = byId('invoice-preview-container');
-  if (!paper) return;
   buildDesignerCards();
+  // A hidden designer is drawn when it is opened; until then it reads nothing.
+  if (!paper || !isViewDisplayed('billdesigner')) return;
   const voucher = designerShownVoucher();
   let sheet;
   if (!voucher) {
