@@ -198,6 +198,8 @@ test('screenshots of every template in A4 and of both slips, light and dark', as
       await page.locator('#invoice-preview-container .invoice-sheet').screenshot({ path: join(dir, `invoice-${mode}-${theme}.png`) });
     }
     await page.screenshot({ path: join(dir, `invoice-designer-${theme}.png`) });
+    await page.setViewportSize({ width: 800, height: 1200 });
+    await page.screenshot({ path: join(dir, `invoice-designer-narrow-${theme}.png`) });
     assertNoPageProblems(assert, env.browser);
     await page.close();
   }

@@ -65,7 +65,7 @@ function itemsFromVoucher(voucher) {
         hsn: line.hsn_sac || '9983',
         qty,
         unit: 'Pcs',
-        rate: pageRound(rate),
+        rate,
         amount: Number(line.amount) || 0,
       };
     });
