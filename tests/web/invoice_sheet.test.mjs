@@ -204,3 +204,43 @@ test('screenshots of every template in A4 and of both slips, light and dark', as
     await page.close();
   }
 });
+
+test('amounts in Indian words, the watermark presets and the logo controls', async () => {
+  const page = await openBootedPage(env.browser);
+  const words = await page.evaluate(() => [0, 0.05, 100000, 12345678.9, 3186].map((v) => amountInIndianWords(v)));
+  assert.deepEqual(words, [
+    'Indian Rupees Zero Only',
+    'Indian Rupees Zero and Five Paise Only',
+    'Indian Rupees One Lakh Only',
+    'Indian Rupees One Crore Twenty Three Lakh Forty Five Thousand Six Hundred Seventy Eight and Ninety Paise Only',
+    'Indian Rupees Three Thousand One Hundred Eighty Six Only',
+  ]);
+
+  await printVoucher(page, fx.localId);
+  const watermark = (preset, text) => page.evaluate(([p, t]) => {
+    document.getElementById('bill-watermark-preset').value = p;
+    onWatermarkPresetChange();
+    if (t !== null) { document.getElementById('bill-watermark-text').value = t; renderInvoicePreview(); }
+    const overlay = document.querySelector('#invoice-preview-container .watermark-overlay');
+    return overlay ? overlay.textContent : null;
+  }, [preset, text]);
+  assert.equal(await watermark('PAID', null), 'PAID');
+  assert.equal(await watermark('CUSTOM', ''), 'CONFIDENTIAL');
+  assert.equal(await watermark('CUSTOM', '<b>Draft</b>'), '<b>Draft</b>');
+  assert.equal(await watermark('NONE', null), null);
+
+  await page.locator('#tab-btn-branding').click();
+  await page.locator('#bill-logo-input').setInputFiles({ name: 'a-very-long-logo-name.png', mimeType: 'image/png',
+    buffer: Buffer.from('iVBORw0KGgoAAAANSUhEUgAAAAEAAAABCAQAAAC1HAwCAAAAC0lEQVR42mP8/x8AAwMCAO+ip1sAAAAASUVORK5CYII=', 'base64') });
+  await page.waitForFunction(() => document.getElementById('bill-logo-name').textContent !== 'Active Logo');
+  assert.equal(await page.locator('#bill-logo-name').textContent(), 'a-very-long-log...');
+  assert.match(await page.locator('#invoice-preview-container img[alt="Logo"]').getAttribute('src'), /^data:image\/png;base64,/);
+  await page.getByRole('button', { name: 'Remove' }).click();
+  assert.equal(await page.locator('#invoice-preview-container img[alt="Logo"]').count(), 0);
+  assert.equal(await page.evaluate(() => localStorage.getItem('zelvora_custom_invoice_logo')), 'NONE');
+  await page.getByRole('button', { name: 'Default', exact: true }).click();
+  assert.equal(await page.locator('#invoice-preview-container img[alt="Logo"]').getAttribute('src'), '/assets/icon.png');
+  assert.equal(await page.locator('#bill-logo-name').textContent(), 'Active Logo (Default)');
+  assertNoPageProblems(assert, env.browser);
+  await page.close();
+});
