@@ -73,6 +73,7 @@ export async function decodeSheetQr(page) {
     writeFileSync(file, png);
     return execFileSync('zbarimg', ['--quiet', '--raw', '-Sbinary', file]).toString('utf8');
   } catch (e) {
+    if (e.code === 'ENOENT') throw new Error('zbarimg is not installed: run scripts/install-deps.sh');
     return null;
   } finally {
     rmSync(dir, { recursive: true, force: true });

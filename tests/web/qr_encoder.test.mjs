@@ -37,6 +37,7 @@ function zbarBytes(png) {
   try {
     return execFileSync('zbarimg', ['--quiet', '--raw', '-Sbinary', file]);
   } catch (e) {
+    if (e.code === 'ENOENT') throw new Error('zbarimg is not installed: run scripts/install-deps.sh');
     return null;
   }
 }
