@@ -14,6 +14,7 @@ PACKAGES=(
   libxml2-utils
   nodejs npm
   chromium
+  zbar-tools
 )
 # `make fuzz` alone needs clang with its libFuzzer and sanitizer runtimes.
 if [ "${1:-}" = fuzz ]; then
@@ -42,9 +43,11 @@ if [ "${#missing[@]}" -gt 0 ]; then
   $SUDO apt-get install -y --no-install-recommends "${missing[@]}" </dev/null
 fi
 
-# The browser tests drive Debian's chromium through playwright-core; the
-# lock file pins the version and no browser is ever downloaded.
+# The browser tests drive Debian's chromium through playwright-core and
+# check the page's QR codes against an independent encoder (qrcode) and
+# decoder (zbarimg); the lock file pins the versions and no browser is ever
+# downloaded.
 here="$(cd "$(dirname "$0")/.." && pwd)"
-if [ -f "$here/package.json" ] && [ ! -d "$here/node_modules/playwright-core" ]; then
+if [ -f "$here/package.json" ] && { [ ! -d "$here/node_modules/playwright-core" ] || [ ! -d "$here/node_modules/qrcode" ]; }; then
   (cd "$here" && PLAYWRIGHT_SKIP_BROWSER_DOWNLOAD=1 npm ci --no-audit --no-fund </dev/null)
 fi

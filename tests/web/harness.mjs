@@ -109,6 +109,7 @@ export async function launchBrowser(options = {}) {
     args: CHROMIUM_FLAGS,
     viewport: options.viewport || { width: 1366, height: 800 },
     colorScheme: options.colorScheme || 'light',
+    deviceScaleFactor: options.deviceScaleFactor || 1,
   });
   const problems = [];
   const watch = (page) => {

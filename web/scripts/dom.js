@@ -37,3 +37,11 @@ function callPageFunction(name, ...args) {
   const fn = globalThis[name];
   return typeof fn === 'function' ? fn(...args) : undefined;
 }
+
+function storageRemove(key) {
+  try {
+    localStorage.removeItem(key);
+  } catch (e) {
+    // As for writes: a refused removal leaves the page working.
+  }
+}
