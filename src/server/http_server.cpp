@@ -81,6 +81,9 @@ public:
         if (ec) {
             error_code ignored;
             acceptor_.close(ignored);
+        } else {
+            ctx_.http_host = host;
+            ctx_.http_bound_port = acceptor_.local_endpoint(ec).port();
         }
         return ec;
     }

@@ -40,6 +40,7 @@ std::vector<Route> build_table() {
         {kGetPost, {"/api/godowns"}, M::Prefix, godowns, true},
         {kGetPost, {"/api/cost-centres"}, M::Prefix, cost_centres, true},
         {kGetPost, {"/api/vouchers"}, M::ExactOrQuery, vouchers, true},
+        {kGet, {"/api/vouchers/next-number"}, M::ExactOrQuery, next_voucher_number},
         {{"GET", "PUT", "DELETE"}, {"/api/vouchers/"}, M::PathId, voucher_by_id},
         {kPost, {"/api/bank/reconcile-batch"}, M::ExactOrQuery, reconcile_batch},
         {kPost, {"/api/bank/reconcile"}, M::ExactOrQuery, reconcile_entry},

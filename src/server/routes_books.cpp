@@ -283,7 +283,10 @@ HttpResponse backup_restore(ServerContext& ctx, const HttpRequest& req) {
                              : ctx.books().restore_from_backup_bytes(
                                    std::vector<std::uint8_t>(req.body.begin(), req.body.end()));
     if (!result) return respond_error(result.error());
-    return respond_json(*result);
+    // The page reads `status`; `success` stays for other clients.
+    JsonValue out = std::move(*result);
+    out["status"] = "success";
+    return respond_json(out);
 }
 
 }  // namespace zelvora::handlers

@@ -2,9 +2,12 @@
 // diagnostics and the demo receipt.
 #include <chrono>
 #include <cstdlib>
+#include <filesystem>
+#include <system_error>
 #include <thread>
 
 #include "db/database.h"
+#include "db/sqlite.h"
 #include "server/escpos_receipt.h"
 #include "server/fallback_company.h"
 #include "server/handlers.h"
@@ -17,6 +20,22 @@ namespace zelvora::handlers {
 namespace {
 
 constexpr std::chrono::milliseconds kQuitDelay{250};
+
+Result<int64_t> count_voucher_entries(Database& db) {
+    return db.with_connection(
+        [](sqlite3* conn) { return sqlite::query_int64(conn, "SELECT count(*) FROM voucher_entries"); });
+}
+
+// The books file with its write-ahead log: what the data takes on disk.
+int64_t database_size_bytes(const std::string& path) {
+    int64_t total = 0;
+    for (const std::string& file : {path, path + "-wal"}) {
+        std::error_code ec;
+        const auto size = std::filesystem::file_size(file, ec);
+        if (!ec) total += static_cast<int64_t>(size);
+    }
+    return total;
+}
 
 }  // namespace
 
@@ -52,7 +71,11 @@ HttpResponse app_quit(ServerContext& ctx, const HttpRequest& req) {
 HttpResponse integrity_check(ServerContext& ctx, const HttpRequest&) {
     auto result = ctx.books().check_integrity();
     if (!result) return respond_error("Integrity check failed: " + result.error());
-    return respond_json(*result);
+    // The ledger legs beside the other table counts, so no screen has to
+    // make that figure up.
+    JsonValue out = std::move(*result);
+    if (auto entries = count_voucher_entries(ctx.books())) out["voucher_entries_count"] = *entries;
+    return respond_json(out);
 }
 
 HttpResponse diagnostics(ServerContext& ctx, const HttpRequest&) {
@@ -82,6 +105,20 @@ HttpResponse diagnostics(ServerContext& ctx, const HttpRequest&) {
     out["total_vouchers"] = member("vouchers_count");
     out["version"] = "2.4.0";
     out["wal_mode"] = "WAL";
+
+    // What the system screens show beside the fixed texts: the file, its
+    // size, the ledger legs and the address the page server really holds.
+    out["database_file"] = nullptr;
+    out["database_size_bytes"] = nullptr;
+    out["voucher_entries_count"] = nullptr;
+    out["audit_trail_count"] = member("audit_trail_count");
+    if (ctx.db) {
+        out["database_file"] = std::filesystem::path(ctx.db->path()).filename().string();
+        out["database_size_bytes"] = database_size_bytes(ctx.db->path());
+        if (auto entries = count_voucher_entries(*ctx.db)) out["voucher_entries_count"] = *entries;
+    }
+    out["served_host"] = ctx.http_host;
+    out["served_port"] = ctx.http_bound_port != 0 ? ctx.http_bound_port : ctx.http_port;
     return respond_json(out);
 }
 

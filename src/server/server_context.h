@@ -23,6 +23,10 @@ struct ServerContext {
     // The port this server was started on, shown in the LAN address that
     // phones open.
     uint16_t http_port = 9191;
+    // The address the page server is bound to: all interfaces, or loopback
+    // when binding them failed. Set by the server once it listens.
+    std::string http_host = "127.0.0.1";
+    uint16_t http_bound_port = 0;
     // The Tally XML listener of this program, which the test push posts to.
     uint16_t tally_port = 9000;
     // The optional local decision service. Tests point these at a stub.

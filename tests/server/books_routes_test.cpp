@@ -156,6 +156,23 @@ TEST_F(BooksServerTest, VoucherListIsTheNewest200) {
     EXPECT_EQ(listed[199]["voucher_number"], "L-1");   // the oldest one is left out
 }
 
+// The proposed number is one past the highest stored under the prefix in
+// that company; numbers with other text after the prefix do not count.
+TEST_F(BooksServerTest, NextVoucherNumberFollowsTheStoredOnes) {
+    auto next = [this](const std::string& query) {
+        auto reply = server().get("/api/vouchers/next-number?" + query);
+        EXPECT_EQ(reply.status, 200u) << reply.body;
+        return json_of(reply)["voucher_number"].get<std::string>();
+    };
+    EXPECT_EQ(next("company_id=1&prefix=ZV%2F2026%2F"), "ZV/2026/0001");
+    for (const char* number : {"ZV/2026/0009", "ZV/2026/0041", "ZV/2026/12x", "ZV/2025/0500"})
+        ASSERT_EQ(server().post("/api/vouchers", receipt(number, 500, 500)).status, 200u);
+    EXPECT_EQ(next("company_id=1&prefix=ZV%2F2026%2F"), "ZV/2026/0042");
+    EXPECT_EQ(next("company_id=1&prefix=ZV%2F2025%2F"), "ZV/2025/0501");
+    EXPECT_EQ(next("company_id=2&prefix=ZV%2F2026%2F"), "ZV/2026/0001");
+    EXPECT_FALSE(error_of(server().get("/api/vouchers/next-number?company_id=1")).empty());
+}
+
 TEST_F(BooksServerTest, VoucherRefusals) {
     struct Case {
         const char* method;
@@ -301,6 +318,8 @@ TEST_F(BooksServerTest, BackupDownloadAndRestoreRoundTrip) {
     auto restored = server().post("/api/backup/restore", download.body);
     ASSERT_EQ(restored.status, 200u) << restored.body;
     EXPECT_TRUE(json_of(restored).contains("vouchers_restored")) << restored.body;
+    EXPECT_EQ(json_of(restored)["status"], "success") << restored.body;
+    EXPECT_EQ(json_of(restored)["success"], true) << restored.body;
     EXPECT_TRUE(json_of(server().get("/api/vouchers")).empty());
 
     // The bare database image after the header restores as a plain SQLite file.

@@ -5,8 +5,10 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <filesystem>
 #include <thread>
 
+#include "db/sqlite.h"
 #include "models/json.h"
 #include "server/escpos_receipt.h"
 #include "server/fallback_company.h"
@@ -164,7 +166,13 @@ TEST_F(BooksServerTest, IntegrityAndDiagnostics) {
     ASSERT_EQ(integrity.status, 200u) << integrity.body;
     auto checked = db_->check_integrity();
     ASSERT_TRUE(checked.ok());
-    EXPECT_EQ(json_of(integrity), *checked);
+    auto integrity_reply = json_of(integrity);
+    const int64_t legs = db_->with_connection([](sqlite3* conn) {
+        return *sqlite::query_int64(conn, "SELECT count(*) FROM voucher_entries");
+    });
+    EXPECT_EQ(integrity_reply["voucher_entries_count"], legs);
+    integrity_reply.erase("voucher_entries_count");
+    EXPECT_EQ(integrity_reply, *checked);
 
     auto diagnostics = json_of(server().get("/api/system/diagnostics"));
     EXPECT_EQ(diagnostics["active_company"], "Varnel Trading Co.");
@@ -179,7 +187,15 @@ TEST_F(BooksServerTest, IntegrityAndDiagnostics) {
     EXPECT_EQ(diagnostics["total_vouchers"], (*checked)["vouchers_count"]);
     EXPECT_EQ(diagnostics["version"], "2.4.0");
     EXPECT_EQ(diagnostics["wal_mode"], "WAL");
-    EXPECT_EQ(diagnostics.size(), 12u);
+    // Real figures for the diagnostics screen.
+    EXPECT_EQ(diagnostics["database_file"], std::filesystem::path(db_->path()).filename().string());
+    EXPECT_GE(diagnostics["database_size_bytes"].get<int64_t>(),
+              static_cast<int64_t>(std::filesystem::file_size(db_->path())));
+    EXPECT_EQ(diagnostics["voucher_entries_count"], legs);
+    EXPECT_EQ(diagnostics["audit_trail_count"], (*checked)["audit_trail_count"]);
+    EXPECT_EQ(diagnostics["served_host"], "127.0.0.1");
+    EXPECT_EQ(diagnostics["served_port"], server().port());
+    EXPECT_EQ(diagnostics.size(), 18u);
 }
 
 // The books file is broken underneath the open handle: the checks fail, the

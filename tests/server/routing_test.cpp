@@ -80,6 +80,8 @@ const RouteCase kCases[] = {
     {"GET", "/api/vouchersX", NotFound},
     {"PATCH", "/api/vouchers", Served500},
     {"DELETE", "/api/vouchers?company_id=2", Served500},
+    {"GET", "/api/vouchers/next-number?prefix=ZV", Api, handlers::next_voucher_number},
+    {"POST", "/api/vouchers/next-number", NotFound},
     {"GET", "/api/vouchers/12", Api, handlers::voucher_by_id},
     {"GET", "/api/vouchers/12?x=1", Api, handlers::voucher_by_id},
     {"PUT", "/api/vouchers/-3", Api, handlers::voucher_by_id},

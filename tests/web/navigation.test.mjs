@@ -220,8 +220,8 @@ const GATEWAY_ENTRIES = [
   ['X', 'Universal XML Bridge: Port 9000 (Drive / File Import)', 'tallyxml'],
   ['G', 'GST Portal Engine (GSTR-1, 3B & e-Way Bill)', 'gstjson'],
   ['M', '2-Minute No-Code Custom Bill Designer', 'billdesigner'],
-  ['U', '1-Click Backup Company Data (.zvb)', null],
-  ['Y', 'Restore Company Data (.zvb / .sqlite)', null],
+  ['U', '1-Click Backup Company Data (.zvb)', '#backup-company-modal'],
+  ['Y', 'Restore Company Data (.zvb / .sqlite)', '#restore-company-modal'],
 ];
 
 // Ribbon entries that open a view: menu, entry label, view.
@@ -247,7 +247,11 @@ test('every gateway entry and ribbon entry opens its view, and the unbuilt ones 
     const entry = entries.nth(i);
     assert.deepEqual(await entry.locator('span').allTextContents(), [key, label]);
     await entry.click({ force: true });
-    assert.deepEqual(await visibleViews(page), [view ? `view-${view}` : 'view-gateway'], `entry ${key}`);
+    // A '#id' entry opens that dialog over the gateway.
+    const dialog = view && view.startsWith('#') ? view.slice(1) : null;
+    const shownView = view && !dialog ? `view-${view}` : 'view-gateway';
+    assert.deepEqual(await visibleViews(page), [shownView], `entry ${key}`);
+    assert.deepEqual(await openDialogs(page), dialog ? [dialog] : [], `entry ${key}`);
     assert.equal(await entry.evaluate((e) => e.classList.contains('disabled')), view === null, `entry ${key}`);
     await page.evaluate(() => openView('gateway'));
   }
