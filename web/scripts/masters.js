@@ -67,7 +67,7 @@ function populateSelects() {
 // day-book view draws them when it is built.
 async function refreshDayBook() {
   try {
-    const rows = await apiGet(companyPath('/api/reports/daybook'));
+    const rows = await apiGet(companyPath(dayBookPath('/api/reports/daybook')));
     allDayBookItems = Array.isArray(rows) ? rows : [];
   } catch (e) {
     console.error('Day book load error:', e);
