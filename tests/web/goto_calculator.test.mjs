@@ -166,7 +166,6 @@ test('settings and calculator screenshots: light, dark, narrow', async () => {
   for (const [theme, width] of [['light', 1366], ['dark', 1366], ['light', 390]]) {
     await page.setViewportSize({ width, height: 800 });
     await page.evaluate((t) => { closeAllRibbonMenus(); setThemeMode(t); openSettingsModal(); }, theme);
-    await page.keyboard.press('F4').catch(() => {});
     await page.locator('.keybind-chip[data-action="sales"]').click();
     await page.screenshot({ path: join(dir, `settings-${theme}-${width}.png`) });
     await page.keyboard.press('Escape');
