@@ -144,7 +144,7 @@ test('the calculator evaluates arithmetic by its own parser and reports anything
 test('the served page holds no eval, Function constructor or timer given a string', async () => {
   const html = await (await fetch(BASE_URL + '/')).text();
   assert.ok(html.includes('function parseCalculatorExpression('));
-  for (const pattern of [/(^|[^\w$.])eval\s*\(/, /\bnew\s+Function\s*\(/, /(^|[^\w$.])Function\s*\(/, /set(Timeout|Interval)\s*\(\s*['"`]/]) {
+  for (const pattern of [/(^|[^\w$])eval\s*\(/, /\bnew\s+Function\s*\(/, /(^|[^\w$])Function\s*\(/, /set(Timeout|Interval)\s*\(\s*['"`]/]) {
     assert.doesNotMatch(html, pattern);
   }
 });

@@ -74,9 +74,9 @@ function checkNoClosingTag(label, code, tag, problems) {
 // Nothing in the page turns text into code: no eval, no Function
 // constructor, no timer given a string to run.
 const CODE_FROM_TEXT = [
-  [/(^|[^\w$.])eval\s*\(/, 'eval('],
+  [/(^|[^\w$])eval\s*\(/, 'eval('],
   [/\bnew\s+Function\s*\(/, 'new Function('],
-  [/(^|[^\w$.])Function\s*\(/, 'Function('],
+  [/(^|[^\w$])Function\s*\(/, 'Function('],
   [/\bset(?:Timeout|Interval)\s*\(\s*['"`]/, 'a timer given a string'],
 ];
 function checkNoCodeFromText(label, code, problems) {
