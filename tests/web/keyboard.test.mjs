@@ -176,6 +176,12 @@ test('keybind capture with conflict swap, unbind, defaults and persistence acros
   await page.keyboard.press('Escape');
   assert.equal(await chip('daybook').textContent(), 'F3');
   assert.deepEqual(await openDialogs(page), ['settings-modal']);
+  // Closing the dialog ends a capture: the next key is the page's again.
+  await chip('daybook').click();
+  await page.getByRole('button', { name: 'Close', exact: true }).click();
+  await page.keyboard.press('F12');
+  assert.equal(await chip('daybook').textContent(), 'F3');
+  assert.deepEqual(await openDialogs(page), ['settings-modal']);
   await page.locator('.keybind-row[data-action="audit_trail"] .keybind-unbind').click();
   assert.equal(await chip('audit_trail').textContent(), 'None');
 

@@ -176,6 +176,12 @@ let keybindBannerTimer = null;
 
 function handleKeybindListeningInput(event) {
   if (!listeningAction) return false;
+  // A capture ends with its dialog, however the dialog was closed.
+  const dialog = byId('settings-modal');
+  if (!dialog || !dialog.classList.contains('open')) {
+    listeningAction = null;
+    return false;
+  }
   event.preventDefault();
   event.stopPropagation();
   if (event.key === 'Escape') {
