@@ -132,9 +132,13 @@ void fill_ledger_rows(const LedgerBook& book, DashboardReport& out) {
 }  // namespace
 
 DashboardReport dashboard(sqlite3* db, int64_t company_id) {
+    return dashboard(db, company_id, read_year_start(db, company_id));
+}
+
+DashboardReport dashboard(sqlite3* db, int64_t company_id, const std::string& year_start) {
     DashboardReport out;
     out.period = kPeriod;
-    fill_trends(db, company_id, start_year(read_year_start(db, company_id)), out);
+    fill_trends(db, company_id, start_year(year_start), out);
 
     auto book = read_ledger_book(db, company_id);
     auto items = read_item_valuations(db, company_id);

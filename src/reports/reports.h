@@ -16,10 +16,21 @@ namespace zelvora {
 
 class Database;
 
+// A range of voucher dates (YYYY-MM-DD), both ends included; an absent end
+// is open.
+struct ReportPeriod {
+    std::optional<std::string> from;
+    std::optional<std::string> to;
+    bool empty() const { return !from && !to; }
+};
+
 class Reports {
 public:
     // ---- Financial statements ----
     static Result<TrialBalanceReport> get_trial_balance(Database& db, int64_t company_id);
+    // The trial balance of the vouchers dated within `period`.
+    static Result<TrialBalanceReport> get_trial_balance(Database& db, int64_t company_id,
+                                                        const ReportPeriod& period);
     static Result<PnLReport> get_pnl(Database& db, int64_t company_id);
     static Result<BalanceSheetReport> get_balance_sheet(Database& db, int64_t company_id);
     static Result<RatioAnalysisReport> get_ratio_analysis(Database& db, int64_t company_id);
@@ -35,6 +46,14 @@ public:
                                                          std::optional<int64_t> offset = std::nullopt);
     static Result<int64_t> get_day_book_count(Database& db, int64_t company_id,
                                               const std::optional<std::string>& date = std::nullopt);
+    // The day book of the vouchers dated within `period`, as above.
+    static Result<std::vector<DayBookItem>> get_day_book(Database& db, int64_t company_id,
+                                                         const ReportPeriod& period,
+                                                         const std::optional<std::string>& date,
+                                                         std::optional<int64_t> limit,
+                                                         std::optional<int64_t> offset);
+    static Result<int64_t> get_day_book_count(Database& db, int64_t company_id, const ReportPeriod& period,
+                                              const std::optional<std::string>& date);
     static Result<std::vector<AuditTrailRecord>> get_audit_trail(Database& db, int64_t company_id,
                                                                  int64_t limit);
     static Result<std::vector<StockSummaryRow>> get_stock_summary(Database& db, int64_t company_id);
@@ -47,6 +66,12 @@ public:
     // Never fails: a part that cannot be computed is reported as zeros or
     // empty lists.
     static DashboardReport get_dashboard(Database& db, int64_t company_id);
+    // The dashboard of a period: its balances stand at the period's end (the
+    // year's vouchers up to `to`), its trends, cash movements and trading
+    // figures are those of the vouchers within the period, and the trend
+    // months are those of the financial year in which the period begins.
+    // Views that cannot be made fail the call.
+    static Result<DashboardReport> get_dashboard(Database& db, int64_t company_id, const ReportPeriod& period);
 };
 
 }  // namespace zelvora

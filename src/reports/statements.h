@@ -70,5 +70,8 @@ std::optional<int64_t> day_number(const std::string& date);
 // ---- Dashboard ----
 
 DashboardReport dashboard(sqlite3* db, int64_t company_id);
+// With the trend months of the year beginning at `year_start` in place of the
+// company's own financial year.
+DashboardReport dashboard(sqlite3* db, int64_t company_id, const std::string& year_start);
 
 }  // namespace zelvora::reports_detail

@@ -33,10 +33,36 @@ std::optional<int64_t> int_param(std::string_view target, std::string_view key, 
     return parse_int64(*text);
 }
 
+bool is_iso_date(std::string_view text) {
+    if (text.size() != 10 || text[4] != '-' || text[7] != '-') return false;
+    for (size_t i : {0, 1, 2, 3, 5, 6, 8, 9})
+        if (text[i] < '0' || text[i] > '9') return false;
+    return true;
+}
+
+// The optional `from` and `to` dates of a report; absent or empty values
+// leave that end open. A value that is no YYYY-MM-DD date is refused.
+Result<ReportPeriod> period_param(std::string_view target) {
+    ReportPeriod period;
+    for (auto [key, end] : {std::pair{"from=", &period.from}, std::pair{"to=", &period.to}}) {
+        auto text = query_param(target, key);
+        if (!text || text->empty()) continue;
+        if (!is_iso_date(*text))
+            return fail(std::string("The ") + (end == &period.from ? "from" : "to") +
+                        " date must be written as YYYY-MM-DD");
+        *end = std::string(*text);
+    }
+    if (period.from && period.to && *period.from > *period.to)
+        return fail("The period's from date is after its to date");
+    return period;
+}
+
 }  // namespace
 
-HttpResponse daybook_count(ServerContext& ctx, const HttpRequest&) {
-    auto count = Reports::get_day_book_count(ctx.books(), kCompany);
+HttpResponse daybook_count(ServerContext& ctx, const HttpRequest& req) {
+    auto period = period_param(req.target);
+    if (!period) return respond_error(period.error());
+    auto count = Reports::get_day_book_count(ctx.books(), kCompany, *period, std::nullopt);
     if (!count) return respond_error(count.error());
     JsonValue out = JsonValue::object();
     out["total"] = *count;
@@ -48,11 +74,15 @@ HttpResponse daybook(ServerContext& ctx, const HttpRequest& req) {
     const auto offset = int_param(req.target, "offset=", 0);
     std::optional<std::string> date;
     if (auto text = query_param(req.target, "date="); text && !text->empty()) date = std::string(*text);
-    return json_or_error(Reports::get_day_book(ctx.books(), kCompany, date, limit, offset));
+    auto period = period_param(req.target);
+    if (!period) return respond_error(period.error());
+    return json_or_error(Reports::get_day_book(ctx.books(), kCompany, *period, date, limit, offset));
 }
 
-HttpResponse trial_balance(ServerContext& ctx, const HttpRequest&) {
-    return json_or_error(Reports::get_trial_balance(ctx.books(), kCompany));
+HttpResponse trial_balance(ServerContext& ctx, const HttpRequest& req) {
+    auto period = period_param(req.target);
+    if (!period) return respond_error(period.error());
+    return json_or_error(Reports::get_trial_balance(ctx.books(), kCompany, *period));
 }
 
 HttpResponse profit_loss(ServerContext& ctx, const HttpRequest&) {
@@ -71,8 +101,11 @@ HttpResponse outstandings(ServerContext& ctx, const HttpRequest&) {
     return json_or_error(Reports::get_outstandings(ctx.books(), kCompany));
 }
 
-HttpResponse dashboard(ServerContext& ctx, const HttpRequest&) {
-    return respond_json(Reports::get_dashboard(ctx.books(), kCompany));
+HttpResponse dashboard(ServerContext& ctx, const HttpRequest& req) {
+    auto period = period_param(req.target);
+    if (!period) return respond_error(period.error());
+    if (period->empty()) return respond_json(Reports::get_dashboard(ctx.books(), kCompany));
+    return json_or_error(Reports::get_dashboard(ctx.books(), kCompany, *period));
 }
 
 HttpResponse ratio_analysis(ServerContext& ctx, const HttpRequest&) {

@@ -108,6 +108,25 @@ TEST_F(ReportRoutesTest, DayBookQueryTable) {
     EXPECT_EQ(json_of(server().get("/api/reports/daybook?date=2026%2D04%2D02")).size(), 0u);
 }
 
+// The dashboard, day book and trial balance read an optional period; a date
+// of another form is refused, and no period answers as before.
+TEST_F(ReportRoutesTest, PeriodQueryTable) {
+    EXPECT_EQ(json_of(server().get("/api/reports/daybook?from=2026-04-03&to=2026-04-30")).size(), 2u);
+    EXPECT_EQ(json_of(server().get("/api/reports/daybook?to=2026-04-02")).size(), 1u);
+    EXPECT_EQ(json_of(server().get("/api/reports/daybook/count?from=2026-04-03"))["total"], 2);
+    EXPECT_EQ(server().get("/api/reports/dashboard?from=&to=").body, to_json(Reports::get_dashboard(*db_, 1)));
+    auto dash = json_of(server().get("/api/reports/dashboard?from=2026-04-01&to=2026-04-04"));
+    EXPECT_EQ(dash["period"], "1-Apr-2026 to 4-Apr-2026");
+    EXPECT_DOUBLE_EQ(dash["cash_in_out"]["inflow"].get<double>(), 200.0);
+    for (const char* bad : {"/api/reports/dashboard?from=1-Apr-2026", "/api/reports/daybook?to=2026-4-1",
+                            "/api/reports/trial-balance?from=2026-05-01&to=2026-04-01"}) {
+        SCOPED_TRACE(bad);
+        auto reply = server().get(bad);
+        EXPECT_EQ(reply.status, 400u);
+        EXPECT_NE(reply.body.find("error"), std::string::npos);
+    }
+}
+
 TEST_F(ReportRoutesTest, BankLedgerQueryTable) {
     Database& db = *db_;
     struct Case {

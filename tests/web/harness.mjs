@@ -2,7 +2,7 @@
 // against it. Ports 9191 and 9000 are fixed, so tests using this run one at
 // a time.
 import { spawn, execFileSync } from 'node:child_process';
-import { mkdtempSync, copyFileSync, rmSync, mkdirSync, chmodSync } from 'node:fs';
+import { mkdtempSync, copyFileSync, rmSync, mkdirSync, chmodSync, writeFileSync } from 'node:fs';
 import { tmpdir } from 'node:os';
 import { join } from 'node:path';
 import net from 'node:net';
@@ -213,4 +213,10 @@ export async function visibleViews(page) {
     [...document.querySelectorAll('[id^="view-"]')]
       .filter((v) => getComputedStyle(v).display !== 'none')
       .map((v) => v.id));
+}
+
+// Marks the whole test file as skipped (exit 77 through run.mjs), for a
+// file whose subject is not there yet.
+export function skipTestFile(reason) {
+  if (process.env.ZELVORA_SKIP_MARKER) writeFileSync(process.env.ZELVORA_SKIP_MARKER, reason);
 }

@@ -6,7 +6,7 @@ async function loadCompany() {
     currentCompany = company;
     setText('ctx-comp-name', company && company.name);
     if (company && company.financial_year_from) {
-      setText('ctx-fy-range', formatTallyDate(company.financial_year_from) + ' to 31-Mar-2027');
+      setText('ctx-fy-range', formatTallyDate(company.financial_year_from) + ' to ' + formatTallyDate(companyYearPeriod().to));
     }
     const live = byId('ctx-live-date');
     if (live) {
@@ -67,7 +67,7 @@ function populateSelects() {
 // day-book view draws them when it is built.
 async function refreshDayBook() {
   try {
-    const rows = await apiGet(companyPath('/api/reports/daybook'));
+    const rows = await apiGet(companyPath(dayBookPath('/api/reports/daybook')));
     allDayBookItems = Array.isArray(rows) ? rows : [];
   } catch (e) {
     console.error('Day book load error:', e);

@@ -71,6 +71,20 @@ function checkNoClosingTag(label, code, tag, problems) {
   if (new RegExp(`</${tag}`, 'i').test(code)) problems.push(`the ${label} contains "</${tag}"`);
 }
 
+// Nothing in the page turns text into code: no eval, no Function
+// constructor, no timer given a string to run.
+const CODE_FROM_TEXT = [
+  [/(^|[^\w$])eval\s*\(/, 'eval('],
+  [/\bnew\s+Function\s*\(/, 'new Function('],
+  [/(^|[^\w$])Function\s*\(/, 'Function('],
+  [/\bset(?:Timeout|Interval)\s*\(\s*['"`]/, 'a timer given a string'],
+];
+function checkNoCodeFromText(label, code, problems) {
+  for (const [pattern, what] of CODE_FROM_TEXT) {
+    if (pattern.test(code)) problems.push(`the ${label} uses ${what}`);
+  }
+}
+
 function markupSources(parts) {
   // Markup with its comments removed, so commented-out elements do not count.
   return parts.map((p) => ({ file: p.file, text: p.text.replace(/<!--[\s\S]*?-->/g, '') }));
@@ -130,6 +144,9 @@ function main() {
   checkNoClosingTag('head script', headScript, 'script', problems);
   checkNoClosingTag('main script', script, 'script', problems);
   checkNoClosingTag('style sheet', styles, 'style', problems);
+  checkNoCodeFromText('head script', headScript, problems);
+  checkNoCodeFromText('main script', script, problems);
+  checkNoCodeFromText('markup', markup.map((p) => p.text).join('\n'), problems);
   const cleanMarkup = markupSources([...head, ...markup]);
   checkIds(cleanMarkup, problems);
   checkHandlers(cleanMarkup, new Set([...definedFunctions(script), ...definedFunctions(headScript)]), problems);

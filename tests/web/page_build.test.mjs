@@ -1,0 +1,43 @@
+// The page join refuses scripts and handlers that would run text as code.
+import { test } from 'node:test';
+import assert from 'node:assert/strict';
+import { spawnSync } from 'node:child_process';
+import { mkdtempSync, writeFileSync, rmSync } from 'node:fs';
+import { tmpdir } from 'node:os';
+import { join, dirname } from 'node:path';
+import { fileURLToPath } from 'node:url';
+
+const TOOL = join(dirname(fileURLToPath(import.meta.url)), '../../web/tools/build-page.mjs');
+
+function build(script, markup = '<div></div>') {
+  const dir = mkdtempSync(join(tmpdir(), 'zelvora-build-'));
+  try {
+    const file = (name, text) => { writeFileSync(join(dir, name), text); return join(dir, name); };
+    const args = [TOOL, '--out', join(dir, 'out.html'), '--head', file('head.html', '<meta charset="utf-8">'),
+      '--head-script', file('head.js', '// none\n'), '--style', file('s.css', 'body{}'),
+      '--markup', file('m.html', markup), '--script', file('main.js', script)];
+    const run = spawnSync(process.execPath, args, { encoding: 'utf8' });
+    return { status: run.status, stderr: run.stderr };
+  } finally {
+    rmSync(dir, { recursive: true, force: true });
+  }
+}
+
+test('code made from text fails the build; look-alike names do not', () => {
+  const refused = [
+    ['function a(s) { return eval(s); }', 'eval('],
+    ['function a(s) { return window.eval (s); }', 'eval('],
+    ['function a(s) { return new Function("x", s); }', 'new Function('],
+    ['function a(s) { return Function(s)(); }', 'Function('],
+    ["function a() { setTimeout('tick()', 10); }", 'a timer given a string'],
+    ['function a() { setInterval(`tick()`, 10); }', 'a timer given a string'],
+  ];
+  for (const [script, what] of refused) {
+    const result = build(script);
+    assert.equal(result.status, 1, script);
+    if (what) assert.match(result.stderr, new RegExp(`uses ${what.replace(/[()]/g, '\\$&')}`), script);
+  }
+  assert.equal(build('function a() { setTimeout(() => b(), 10); }').status, 0);
+  assert.equal(build('function evalCalculator() {}\nfunction a() { evalCalculator(); }').status, 0);
+  assert.equal(build('function a() {}', '<button onclick="eval(\'a()\')">x</button>').status, 1);
+});
