@@ -91,10 +91,6 @@ function fillCashTile(cash) {
   byId('bar-outflow').style.width = share(outflow);
 }
 
-function ratioText(value) {
-  return (Number(value) || 0).toFixed(2) + ' : 1';
-}
-
 function fillRatiosTile(ratios, assets) {
   const currentAssets = Number(assets.current_assets) || 0;
   if ((Number(assets.current_liabilities) || 0) <= 0) {
