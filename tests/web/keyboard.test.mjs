@@ -82,8 +82,10 @@ test('the dispatcher: quit keys, Esc chain, Alt menus, Ctrl+N, F2 and F3, keybin
   await page.keyboard.press('Alt+E');
   assert.deepEqual(await openMenus(page), ['ribbon-export']);
   await page.evaluate(() => closeAllRibbonMenus());
+  // Alt+S is the smart entry's own key: it never opens the stock summary.
   await page.keyboard.press('Alt+s');
   assert.deepEqual(await visibleViews(page), ['view-gateway']);
+  assert.deepEqual(await calls(page), [['openSmartEntryModal']]);
 
   // Ctrl+N also in a field; F2 the period dialog; F3 the company selection.
   await page.locator('#global-search').focus();
