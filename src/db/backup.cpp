@@ -301,6 +301,7 @@ Status Database::upgrade_restore_copy(sqlite3* conn) {
 }
 
 Status Database::restore_copy_locked(sqlite3* source) {
+    books_replaced_locked();
     sqlite3_backup* backup = sqlite3_backup_init(conn_, "main", source, "main");
     if (!backup) return fail("Failed to initialize SQLite backup stream: " + sqlite::last_error(conn_));
     auto last_progress = std::chrono::steady_clock::now();
