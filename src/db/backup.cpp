@@ -225,6 +225,24 @@ Summary read_summary(sqlite3* db) {
     return s;
 }
 
+// Rebuilds the validation copy (in rollback-journal mode) with pages of
+// `page_size` bytes unless it has them already.
+Status match_page_size(sqlite3* db, int64_t page_size) {
+    auto current = sqlite::query_int64(db, "PRAGMA page_size");
+    if (!current.ok()) return fail("Failed to open validation database: " + current.error());
+    if (page_size <= 0 || *current == page_size) return {};
+    const std::string what = "The uploaded database uses pages of " + std::to_string(*current) +
+                             " bytes and could not be converted to the " + std::to_string(page_size) +
+                             " bytes of the live books";
+    const std::string convert = "PRAGMA page_size = " + std::to_string(page_size) + "; VACUUM;";
+    if (auto st = sqlite::exec(db, convert.c_str()); !st.ok())
+        return fail(what + ": " + st.error());
+    auto converted = sqlite::query_int64(db, "PRAGMA page_size");
+    if (!converted.ok() || *converted != page_size) return fail(what + ".");
+    if (integrity_text(db) != "ok") return fail(what + ": the converted copy failed its integrity check.");
+    return {};
+}
+
 }  // namespace
 
 // The upload, either bytes in memory or a regular file read through one
@@ -331,6 +349,12 @@ Status Database::restore_copy_locked(sqlite3* source) {
         return fail("Restore execution failed: " + sqlite::last_error(conn_));
     (void)sqlite::exec(conn_, "PRAGMA wal_checkpoint(TRUNCATE);");
     return {};
+}
+
+int64_t Database::live_page_size() {
+    std::lock_guard<std::mutex> lock(mutex_);
+    auto size = sqlite::query_int64(conn_, "PRAGMA page_size");
+    return size.ok() ? *size : 0;
 }
 
 Result<JsonValue> Database::restore_from_source(RestoreSource& source) {
@@ -444,6 +468,11 @@ Result<JsonValue> Database::restore_from_source(RestoreSource& source) {
         // ("foreign key mismatch"): such books must not replace the live ones.
         if (auto st = sqlite::exec(db, "PRAGMA foreign_key_check;"); !st.ok())
             return fail("Database integrity check failed: " + st.error());
+
+        // The copy into the live file (kept in WAL mode) works page for
+        // page and cannot change its page size: valid books written with
+        // another page size are rebuilt with the live one first.
+        if (auto st = match_page_size(db, live_page_size()); !st.ok()) return st.take_error();
     }
 
     {

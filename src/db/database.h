@@ -196,6 +196,7 @@ private:
     Status restore_copy_locked(sqlite3* source);
     class RestoreSource;  // the upload, in memory or in a file (backup.cpp)
     Result<JsonValue> restore_from_source(RestoreSource& source);
+    int64_t live_page_size();  // takes the lock
     // The opening steps (schema, migrations, seeding) run on the validation
     // copy of a restore, which stays owned by the caller.
     static Status upgrade_restore_copy(sqlite3* conn);
