@@ -7,7 +7,8 @@
 // only then copies it over the live file with the online backup interface,
 // so a refused or failed restore leaves the live books exactly as they were.
 //
-// Temporary files live in a folder of our own made by mkdtemp (mode 0700);
+// Temporary files live in a private folder of our own (mode 0700, one that a
+// later start removes should this process die with it in place);
 // each file in it is created exclusively at mode 0600 without following
 // links, and the folder goes with everything in it (WAL, SHM and journal
 // side files too) on every path.
@@ -28,6 +29,7 @@
 #include "db/database.h"
 #include "db/sha256.h"
 #include "db/sqlite.h"
+#include "platform/private_temp.h"
 
 namespace zelvora {
 
@@ -71,12 +73,9 @@ std::uint64_t get_be64(const std::uint8_t* in) {
 class PrivateFolder {
 public:
     static Result<PrivateFolder> create() {
-        std::error_code ec;
-        auto base = std::filesystem::temp_directory_path(ec);
-        if (ec) return fail(ec.message());
-        std::string templ = (base / "zelvora-XXXXXX").string();
-        if (!::mkdtemp(templ.data())) return fail(errno_text(errno));
-        return PrivateFolder(std::move(templ));
+        std::string path = platform::make_private_temp_folder(platform::kBackupFolder);
+        if (path.empty()) return fail(errno_text(errno));
+        return PrivateFolder(std::move(path));
     }
 
     PrivateFolder(PrivateFolder&& other) noexcept : path_(std::exchange(other.path_, std::string())) {}
