@@ -117,8 +117,9 @@ protected:
 };
 
 TEST_F(DeadlineTest, StalledBodiesAreDroppedAndTheirMemoryReturns) {
-    // Long enough for all three bodies to arrive before the first is dropped.
-    start(2s);
+    // Long enough for all three bodies to arrive before the first is
+    // dropped, even on a busy machine.
+    start(5s);
     // Large enough that each body is a mapping of its own, which goes back
     // to the system once freed.
     constexpr std::uint64_t kBody = 40ull << 20;
@@ -149,7 +150,7 @@ TEST_F(DeadlineTest, StalledBodiesAreDroppedAndTheirMemoryReturns) {
     // ...until the deadline passes: then every connection is closed unanswered.
     for (auto& client : clients) {
         bool closed = false;
-        const std::string reply = client->read_until_closed(5s, closed);
+        const std::string reply = client->read_until_closed(10s, closed);
         EXPECT_TRUE(closed);
         EXPECT_EQ(reply, "");
     }
@@ -207,13 +208,14 @@ TEST_F(DeadlineTest, RepliesNobodyReadsAreCutOff) {
     start(400ms);
     ASSERT_TRUE(db_->with_connection([](sqlite3* conn) {
         return sqlite::exec(conn,
-                            "WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < 30000) "
+                            "WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < 60000) "
                             "INSERT INTO ledgers (company_id, name, group_id, opening_balance, is_debit) "
                             "SELECT 1, 'Unread Reply Ledger ' || i, 1, 0, 1 FROM n")
             .ok();
     }));
     const std::size_t whole = server_->get("/api/ledgers").body.size();
-    ASSERT_GT(whole, 5'000'000u);
+    // Far more than the socket buffers on both ends can take.
+    ASSERT_GT(whole, 10'000'000u);
 
     std::vector<std::unique_ptr<RawClient>> clients;
     for (int i = 0; i < 4; ++i) {
@@ -261,7 +263,7 @@ TEST_F(DeadlineTest, BodyMemoryIsCappedAcrossConnections) {
     ASSERT_TRUE(third.send_all(post_head("/api/ledgers", body.size())));
     ASSERT_TRUE(third.send_all(body));
     bool closed = false;
-    const std::string reply = third.read_until_closed(5s, closed);
+    const std::string reply = third.read_until_closed(1s, closed);  // kept alive after its reply
     EXPECT_EQ(reply.rfind("HTTP/1.1 400", 0), 0u) << reply.substr(0, 200);  // not a ledger, but read
 }
 

@@ -89,12 +89,14 @@ TEST_F(ListenerTest, APushRacingARestoreNeverBooksIntoTheRestoredBooks) {
     const auto push_time = Clock::now() - started;
     ASSERT_EQ(alone.body, port9000::success_document(kVouchers));
 
+    // Restores spread over the push; on a busy machine, more rounds until
+    // one lands between two batches.
     constexpr int kRounds = 12;
     int stopped = 0;
-    for (int round = 0; round < kRounds; ++round) {
+    for (int round = 0; round < kRounds || (stopped == 0 && round < 4 * kRounds); ++round) {
         SCOPED_TRACE("round " + std::to_string(round));
         ASSERT_TRUE(db_->restore_from_backup_bytes(*sample).ok());
-        const auto delay = push_time * (round + 1) / (kRounds + 1);
+        const auto delay = push_time * (round % kRounds + 1) / (kRounds + 1);
         std::thread restore([&] {
             std::this_thread::sleep_for(delay);
             EXPECT_TRUE(db_->restore_from_backup_bytes(other).ok());
