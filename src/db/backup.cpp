@@ -7,7 +7,8 @@
 // only then copies it over the live file with the online backup interface,
 // so a refused or failed restore leaves the live books exactly as they were.
 //
-// Temporary files live in a folder of our own made by mkdtemp (mode 0700);
+// Temporary files live in a private folder of our own (mode 0700, one that a
+// later start removes should this process die with it in place);
 // each file in it is created exclusively at mode 0600 without following
 // links, and the folder goes with everything in it (WAL, SHM and journal
 // side files too) on every path.
@@ -28,6 +29,7 @@
 #include "db/database.h"
 #include "db/sha256.h"
 #include "db/sqlite.h"
+#include "platform/private_temp.h"
 
 namespace zelvora {
 
@@ -71,12 +73,9 @@ std::uint64_t get_be64(const std::uint8_t* in) {
 class PrivateFolder {
 public:
     static Result<PrivateFolder> create() {
-        std::error_code ec;
-        auto base = std::filesystem::temp_directory_path(ec);
-        if (ec) return fail(ec.message());
-        std::string templ = (base / "zelvora-XXXXXX").string();
-        if (!::mkdtemp(templ.data())) return fail(errno_text(errno));
-        return PrivateFolder(std::move(templ));
+        std::string path = platform::make_private_temp_folder(platform::kBackupFolder);
+        if (path.empty()) return fail(errno_text(errno));
+        return PrivateFolder(std::move(path));
     }
 
     PrivateFolder(PrivateFolder&& other) noexcept : path_(std::exchange(other.path_, std::string())) {}
@@ -225,6 +224,24 @@ Summary read_summary(sqlite3* db) {
     return s;
 }
 
+// Rebuilds the validation copy (in rollback-journal mode) with pages of
+// `page_size` bytes unless it has them already.
+Status match_page_size(sqlite3* db, int64_t page_size) {
+    auto current = sqlite::query_int64(db, "PRAGMA page_size");
+    if (!current.ok()) return fail("Failed to open validation database: " + current.error());
+    if (page_size <= 0 || *current == page_size) return {};
+    const std::string what = "The uploaded database uses pages of " + std::to_string(*current) +
+                             " bytes and could not be converted to the " + std::to_string(page_size) +
+                             " bytes of the live books";
+    const std::string convert = "PRAGMA page_size = " + std::to_string(page_size) + "; VACUUM;";
+    if (auto st = sqlite::exec(db, convert.c_str()); !st.ok())
+        return fail(what + ": " + st.error());
+    auto converted = sqlite::query_int64(db, "PRAGMA page_size");
+    if (!converted.ok() || *converted != page_size) return fail(what + ".");
+    if (integrity_text(db) != "ok") return fail(what + ": the converted copy failed its integrity check.");
+    return {};
+}
+
 }  // namespace
 
 // The upload, either bytes in memory or a regular file read through one
@@ -301,6 +318,7 @@ Status Database::upgrade_restore_copy(sqlite3* conn) {
 }
 
 Status Database::restore_copy_locked(sqlite3* source) {
+    books_replaced_locked();
     sqlite3_backup* backup = sqlite3_backup_init(conn_, "main", source, "main");
     if (!backup) return fail("Failed to initialize SQLite backup stream: " + sqlite::last_error(conn_));
     auto last_progress = std::chrono::steady_clock::now();
@@ -330,6 +348,12 @@ Status Database::restore_copy_locked(sqlite3* source) {
         return fail("Restore execution failed: " + sqlite::last_error(conn_));
     (void)sqlite::exec(conn_, "PRAGMA wal_checkpoint(TRUNCATE);");
     return {};
+}
+
+int64_t Database::live_page_size() {
+    std::lock_guard<std::mutex> lock(mutex_);
+    auto size = sqlite::query_int64(conn_, "PRAGMA page_size");
+    return size.ok() ? *size : 0;
 }
 
 Result<JsonValue> Database::restore_from_source(RestoreSource& source) {
@@ -443,6 +467,11 @@ Result<JsonValue> Database::restore_from_source(RestoreSource& source) {
         // ("foreign key mismatch"): such books must not replace the live ones.
         if (auto st = sqlite::exec(db, "PRAGMA foreign_key_check;"); !st.ok())
             return fail("Database integrity check failed: " + st.error());
+
+        // The copy into the live file (kept in WAL mode) works page for
+        // page and cannot change its page size: valid books written with
+        // another page size are rebuilt with the live one first.
+        if (auto st = match_page_size(db, live_page_size()); !st.ok()) return st.take_error();
     }
 
     {

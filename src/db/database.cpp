@@ -119,11 +119,15 @@ Result<CompanyStats> Database::get_company_stats(int64_t company_id) {
 }
 Status Database::reset_to_clean_company(int64_t company_id, const std::string& name, const std::string& state,
                                         const std::string& state_code, const std::string& gstin) {
-    ZELVORA_LOCKED(reset_to_clean_company_locked(company_id, name, state, state_code, gstin));
+    std::lock_guard<std::mutex> lock(mutex_);
+    books_replaced_locked();
+    return reset_to_clean_company_locked(company_id, name, state, state_code, gstin);
 }
 Status Database::load_sample_demo_data(int64_t company_id) { ZELVORA_LOCKED(load_sample_demo_data_locked(company_id)); }
 Result<JsonValue> Database::rollover_financial_year(int64_t company_id) {
-    ZELVORA_LOCKED(rollover_financial_year_locked(company_id));
+    std::lock_guard<std::mutex> lock(mutex_);
+    books_replaced_locked();
+    return rollover_financial_year_locked(company_id);
 }
 
 Result<std::vector<AccountGroup>> Database::get_groups(int64_t company_id) {

@@ -10,6 +10,7 @@
 // inside it.
 #include <sqlite3.h>
 
+#include <atomic>
 #include <cstdint>
 #include <memory>
 #include <mutex>
@@ -68,6 +69,21 @@ public:
     // name matches regardless of ASCII case, else a new minimal master.
     Result<int64_t> get_or_create_ledger(int64_t company_id, const std::string& name, bool is_debit);
     Result<int64_t> get_or_create_stock_item(int64_t company_id, const std::string& name, double rate);
+
+    // The same look-ups on the connection that with_connection() holds, for
+    // importers that must look up and post under one hold of the lock.
+    Result<int64_t> get_or_create_ledger_held(int64_t company_id, const std::string& name, bool is_debit) {
+        return get_or_create_ledger_locked(company_id, name, is_debit);
+    }
+    Result<int64_t> get_or_create_stock_item_held(int64_t company_id, const std::string& name, double rate) {
+        return get_or_create_stock_item_locked(company_id, name, rate);
+    }
+
+    // Counts the times the books were replaced under this handle (a restore,
+    // a reset to a clean company, a year-end rollover). An id looked up by
+    // name is safe to write with only while the count is what it was then;
+    // read it inside with_connection(), where it cannot change.
+    std::uint64_t generation() const { return generation_.load(); }
 
     // --- Vouchers --------------------------------------------------------
     // Newest first (date, then id, descending); a negative limit lists all.
@@ -180,13 +196,18 @@ private:
     Status restore_copy_locked(sqlite3* source);
     class RestoreSource;  // the upload, in memory or in a file (backup.cpp)
     Result<JsonValue> restore_from_source(RestoreSource& source);
+    int64_t live_page_size();  // takes the lock
     // The opening steps (schema, migrations, seeding) run on the validation
     // copy of a restore, which stays owned by the caller.
     static Status upgrade_restore_copy(sqlite3* conn);
 
+    // With the lock held, before the books are replaced.
+    void books_replaced_locked() { generation_.fetch_add(1); }
+
     std::mutex mutex_;
     sqlite3* conn_ = nullptr;
     std::string path_;
+    std::atomic<std::uint64_t> generation_{0};
 };
 
 }  // namespace zelvora

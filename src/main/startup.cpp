@@ -16,6 +16,7 @@
 
 #include "db/database.h"
 #include "platform/app_window.h"
+#include "platform/private_temp.h"
 #include "platform/process.h"
 #include "server/http_server.h"
 #include "tally_xml/port9000_server.h"
@@ -74,6 +75,10 @@ void serve_or_report(const char* prefix, Serve&& serve) {
 }  // namespace
 
 int run_zelvora() {
+    // A copy of this program that was killed (during a restore, say) leaves
+    // its private temporary folders behind, each holding a copy of the books.
+    platform::remove_leftover_temp_folders();
+
     const fs::path data = prepare_data_folder(platform::executable_folder());
     const std::string db_path = (data / "zelvora.sqlite").string();
 

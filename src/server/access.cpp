@@ -78,9 +78,18 @@ std::optional<Authority> parse_authority(std::string_view text) {
 }
 
 bool is_allowed_host(const Authority& host, std::string_view own_host_name) {
-    if (host.host == "localhost") return true;
     if (is_ipv4(host.host) || is_bracketed_ipv6(host.host)) return true;
-    return !own_host_name.empty() && host.host == lower(own_host_name);
+    // A fully qualified name may end in the root's dot ("localhost.").
+    std::string_view name = host.host;
+    if (name.size() > 1 && name.back() == '.') name.remove_suffix(1);
+    if (name == "localhost") return true;
+    if (own_host_name.empty()) return false;
+    const std::string own = lower(own_host_name);
+    if (name == own) return true;
+    // Phones and laptops on the LAN reach the machine by its multicast-DNS
+    // name: its own (first) label with ".local".
+    const std::string label = own.substr(0, own.find('.'));
+    return !label.empty() && (name == own + ".local" || name == label + ".local");
 }
 
 std::optional<std::string> access_refusal(std::optional<std::string_view> host,

@@ -18,8 +18,9 @@ struct Authority {
 // "host", "host:port", "[v6]" or "[v6]:port"; the port defaults to 80.
 std::optional<Authority> parse_authority(std::string_view text);
 
-// An IPv4 literal, a bracketed IPv6 literal, "localhost" or `own_host_name`
-// (names compared without regard to case).
+// An IPv4 literal, a bracketed IPv6 literal, "localhost", `own_host_name` or
+// that name with ".local" (names compared without regard to case, each also
+// with a trailing dot).
 bool is_allowed_host(const Authority& host, std::string_view own_host_name);
 
 // The refusal text for a request with these headers, or nothing when it may

@@ -7,6 +7,8 @@
 
 #include <system_error>
 
+#include "platform/private_temp.h"
+
 namespace zelvora {
 
 namespace {
@@ -39,11 +41,9 @@ std::optional<std::string_view> HttpResponse::header(std::string_view name) cons
 
 std::shared_ptr<UploadFile> UploadFile::create() {
     std::error_code ec;
-    std::filesystem::path base = std::filesystem::temp_directory_path(ec);
-    if (ec) base = "/tmp";
-    std::string templ = (base / "zelvora-upload-XXXXXX").string();
-    if (!mkdtemp(templ.data())) return nullptr;  // mkdtemp makes it 0700
-    std::filesystem::path dir = templ;
+    const std::string made = platform::make_private_temp_folder(platform::kUploadFolder);  // 0700
+    if (made.empty()) return nullptr;
+    std::filesystem::path dir = made;
     std::filesystem::path file = dir / "body";
     int fd = ::open(file.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
     if (fd < 0) {

@@ -10,6 +10,7 @@
 #include <boost/beast/core.hpp>
 #include <boost/beast/http.hpp>
 #include <array>
+#include <atomic>
 #include <cerrno>
 #include <chrono>
 #include <deque>
@@ -32,11 +33,9 @@ using error_code = boost::system::error_code;
 namespace {
 
 constexpr std::uint32_t kHeaderLimit = 64 * 1024;
-// A connection that sends no request for this long is closed, so idle or
-// stalled clients cannot pin sockets for ever. Bodies and replies have no
-// deadline: a large restore over a slow network must be able to finish.
-constexpr std::chrono::seconds kIdleTimeout{120};
 constexpr std::chrono::seconds kLinger{3};
+constexpr std::string_view kBusyMessage =
+    "The server is busy receiving other large requests; please try again in a moment";
 
 bool iequals(beast::string_view a, beast::string_view b) { return beast::iequals(a, b); }
 
@@ -115,6 +114,17 @@ public:
     const ServerContext& context() const { return ctx_; }
     asio::io_context& io() { return io_; }
 
+    // Memory held by unfinished request bodies, shared by all connections
+    // (each session keeps what it took in its own account).
+    bool take_body_memory(std::uint64_t bytes) {
+        std::uint64_t held = body_memory_.load();
+        do {
+            if (bytes > ctx_.body_memory_limit || held > ctx_.body_memory_limit - bytes) return false;
+        } while (!body_memory_.compare_exchange_weak(held, held + bytes));
+        return true;
+    }
+    void give_back_body_memory(std::uint64_t bytes) { body_memory_.fetch_sub(bytes); }
+
 private:
     struct Job {
         std::shared_ptr<Session> session;
@@ -132,6 +142,7 @@ private:
     std::condition_variable cv_;
     std::deque<Job> queue_;
     bool stopping_ = false;
+    std::atomic<std::uint64_t> body_memory_{0};
 };
 
 using Server = HttpServerControl::Server;
@@ -139,6 +150,7 @@ using Server = HttpServerControl::Server;
 class Session : public std::enable_shared_from_this<Session> {
 public:
     Session(tcp::socket socket, Server& server) : stream_(std::move(socket)), server_(server) {}
+    ~Session() { release_body_memory(); }
 
     void start() {
         error_code ec;
@@ -150,6 +162,7 @@ public:
     // On the I/O thread, with the handler's reply.
     void reply(HttpResponse res) {
         upload_.reset();
+        release_body_memory();
         write(std::move(res), !keep_alive_);
     }
 
@@ -164,11 +177,12 @@ private:
         upload_.reset();
         text_.reset();
         file_.reset();
+        release_body_memory();
         head_.emplace();
         head_->header_limit(kHeaderLimit);
         // Our own limits are checked once the route is known.
         head_->body_limit(std::max(kBodyLimit, kUploadLimit));
-        stream_.expires_after(kIdleTimeout);
+        stream_.expires_after(server_.context().idle_timeout);
         http::async_read_header(stream_, buffer_, *head_,
                                 [self = shared_from_this()](error_code ec, std::size_t) { self->on_header(ec); });
     }
@@ -193,11 +207,16 @@ private:
         const RouteMatch match = route_request(request_.method, request_.target);
         to_file_ = match.kind == RouteKind::Api && match.route->body == BodyStore::File;
         limit_ = to_file_ ? kUploadLimit : kBodyLimit;
-        if (auto length = head_->content_length(); length && *length > limit_) return too_large();
+        const auto length = head_->content_length();
+        if (length && *length > limit_) return too_large();
+        // A body kept in memory takes its declared length at once (the
+        // parser reserves that much); a chunked one takes memory as it comes.
+        if (!to_file_ && !hold_body_memory(length.value_or(0))) return busy();
 
         auto expect = h[http::field::expect];
         if (!head_->is_done() && iequals(expect, "100-continue")) {
             continue_.emplace(http::status::continue_, version_);
+            stream_.expires_after(server_.context().transfer_timeout);
             http::async_write(stream_, *continue_, [self = shared_from_this()](error_code ec, std::size_t) {
                 if (ec) return self->close();
                 self->read_body();
@@ -208,13 +227,10 @@ private:
     }
 
     void read_body() {
-        stream_.expires_never();
-        auto done = [self = shared_from_this()](error_code ec, std::size_t) { self->on_body(ec); };
         if (!to_file_) {
             text_.emplace(std::move(*head_));
             text_->body_limit(limit_);
-            http::async_read(stream_, buffer_, *text_, std::move(done));
-            return;
+            return read_body_some(*text_);
         }
         upload_ = UploadFile::create();
         const int fd = upload_ ? upload_->open_for_writing() : -1;
@@ -226,11 +242,28 @@ private:
         error_code ec;
         file_->get().body().reset(std::move(file), ec);
         if (ec) return write(respond_error_status(500, "Cannot store the upload"), true);
-        http::async_read(stream_, buffer_, *file_, std::move(done));
+        read_body_some(*file_);
+    }
+
+    // The body a piece at a time, each piece under the transfer deadline: a
+    // client that stops sending is cut off, one that keeps sending is not.
+    template <class Parser>
+    void read_body_some(Parser& parser) {
+        if (parser.is_done()) return on_body({});
+        stream_.expires_after(server_.context().transfer_timeout);
+        http::async_read_some(stream_, buffer_, parser,
+                              [self = shared_from_this(), &parser](error_code ec, std::size_t) {
+                                  if (ec) return self->on_body(ec);
+                                  if (!self->to_file_ && !self->hold_body_memory(parser.get().body().size()))
+                                      return self->busy();
+                                  self->read_body_some(parser);
+                              });
     }
 
     void on_body(error_code ec) {
         if (ec) return read_failed(ec);
+        // The handler may take its time; that is no client's stall.
+        stream_.expires_never();
         if (to_file_) {
             file_->get().body().close();
             request_.upload = upload_;
@@ -258,9 +291,51 @@ private:
         write(respond_error_status(413, "Request body too large (limit " + mib(limit_) + ")"), true);
     }
 
+    void busy() {
+        text_.reset();
+        release_body_memory();
+        write(respond_error_status(503, std::string(kBusyMessage)), true);
+    }
+
+    // Makes this connection's share of body memory at least `bytes`.
+    bool hold_body_memory(std::uint64_t bytes) {
+        if (bytes <= body_memory_) return true;
+        if (!server_.take_body_memory(bytes - body_memory_)) return false;
+        body_memory_ = bytes;
+        return true;
+    }
+
+    void release_body_memory() {
+        if (body_memory_ == 0) return;
+        server_.give_back_body_memory(body_memory_);
+        body_memory_ = 0;
+    }
+
+    // The reply a piece at a time under the transfer deadline, so a client
+    // that stops reading does not hold its reply in memory for ever.
+    template <class Message>
+    void write_message(Message& message) {
+        using Serializer = http::serializer<false, typename Message::body_type, typename Message::fields_type>;
+        write_some(std::make_shared<Serializer>(message));
+    }
+
+    template <class Serializer>
+    void write_some(std::shared_ptr<Serializer> serializer) {
+        stream_.expires_after(server_.context().transfer_timeout);
+        auto& sr = *serializer;
+        http::async_write_some(stream_, sr,
+                               [self = shared_from_this(), serializer = std::move(serializer)](
+                                   error_code ec, std::size_t) mutable {
+                                   if (ec || serializer->is_done()) {
+                                       serializer.reset();  // before the message it refers to goes
+                                       return self->on_write(ec);
+                                   }
+                                   self->write_some(std::move(serializer));
+                               });
+    }
+
     void write(HttpResponse res, bool close_after) {
         close_after_ = close_after;
-        auto done = [self = shared_from_this()](error_code ec, std::size_t) { self->on_write(ec); };
         if (head_method_) {
             // HEAD: the same headers, the length of the body that GET would get, no body.
             auto& out = head_out_.emplace();
@@ -269,8 +344,7 @@ private:
             for (auto& [name, value] : res.headers) out.set(name, value);
             out.content_length(res.body.size());
             out.keep_alive(!close_after);
-            http::async_write(stream_, out, std::move(done));
-            return;
+            return write_message(out);
         }
         auto& out = out_.emplace();
         out.version(version_);
@@ -279,10 +353,11 @@ private:
         out.body() = std::move(res.body);
         out.keep_alive(!close_after);
         out.prepare_payload();
-        http::async_write(stream_, out, std::move(done));
+        write_message(out);
     }
 
     void on_write(error_code ec) {
+        stream_.expires_never();
         out_.reset();
         head_out_.reset();
         if (ec) return close();
@@ -330,6 +405,7 @@ private:
     HttpRequest request_;
     std::string client_;
     std::uint64_t limit_ = kBodyLimit;
+    std::uint64_t body_memory_ = 0;  // taken from the server's account
     unsigned version_ = 11;
     bool keep_alive_ = true;
     bool head_method_ = false;

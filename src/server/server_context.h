@@ -34,6 +34,17 @@ struct ServerContext {
     std::chrono::milliseconds decision_read_timeout{15000};
     std::chrono::milliseconds decision_write_timeout{2500};
 
+    // Connection deadlines of the API server. A connection that starts no
+    // request for `idle_timeout` is closed; one whose request body or reply
+    // moves no byte for `transfer_timeout` is cut off (a slow but steady
+    // transfer goes on for as long as it needs).
+    std::chrono::milliseconds idle_timeout{120000};
+    std::chrono::milliseconds transfer_timeout{30000};
+    // Bytes of request bodies held in memory, across all connections, from
+    // the first byte until the reply; a body that would take the total over
+    // it is refused with 503. Uploads streamed to a file do not count.
+    std::uint64_t body_memory_limit = 256ull << 20;
+
     // The books, for handlers: a server started without them answers every
     // books route with a 500 error instead of crashing.
     Database& books() const {

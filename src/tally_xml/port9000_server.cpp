@@ -140,8 +140,13 @@ private:
     void on_read(beast::error_code ec) {
         if (ec == http::error::end_of_stream) return close();
         if (ec == http::error::body_limit) {
+            // Refused whole: a pushing program reads the error document.
             Request head{parser_->get().method(), parser_->get().target(), parser_->get().version()};
-            auto res = plain_reply(head, http::status::payload_too_large, "Request body too large");
+            auto res = xml_reply(head, port9000::error_document(
+                                           "The pushed document is larger than the " +
+                                           std::to_string(port9000::kBodyLimit >> 20) +
+                                           " MiB limit; nothing was imported"));
+            res.result(http::status::payload_too_large);
             res.keep_alive(false);
             return write(std::move(res));
         }
@@ -233,7 +238,6 @@ Response Port9000Listener::Impl::handle(const Request& req, const std::string& c
 
 Response Port9000Listener::Impl::handle_post(const Request& req, const std::string& client) {
     std::string_view body = req.body();
-    if (body.size() > port9000::kImportLimit) body = body.substr(0, port9000::kImportLimit);
     if (!platform::is_valid_utf8(body)) body = {};
 
     const std::string time = local_time(*db);

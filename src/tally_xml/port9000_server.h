@@ -22,10 +22,9 @@ class Port9000State;
 
 namespace port9000 {
 
-// Largest request body taken off the wire; only the first kImportLimit
-// bytes of it are imported.
+// Largest request body taken off the wire. A push up to it is imported
+// whole; a larger one is refused whole, unread.
 inline constexpr std::size_t kBodyLimit = 64u * 1024u * 1024u;
-inline constexpr std::size_t kImportLimit = 10u * 1024u * 1024u;
 
 // The time logged when the database cannot tell its local time.
 inline constexpr std::string_view kFallbackTime = "2026-10-14 13:45:00";

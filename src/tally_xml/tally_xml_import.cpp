@@ -5,6 +5,12 @@
 // savepoint each, so a refused voucher rolls back alone while the batch pays
 // one disk sync instead of one per voucher. A master or voucher is counted
 // only once the transaction that holds it has committed.
+//
+// Masters named by vouchers are looked up (or made) under the same hold of
+// the lock as the batch that posts them. An id found by name is only good
+// while the books are the same books: each hold first checks that nothing
+// replaced them (a restore, a reset, a rollover) since the import began, and
+// the import stops, saying so, when something did.
 #include <sqlite3.h>
 
 #include <algorithm>
@@ -166,18 +172,24 @@ public:
     std::size_t masters() const { return masters_; }
     std::size_t created() const { return created_; }
     const std::optional<std::string>& last_failure() const { return last_failure_; }
+    // The books were replaced part way: nothing more was written.
+    bool books_replaced() const { return replaced_; }
 
 private:
     // A voucher read from the document, ready to post, with the last failure
     // met while reading it (a name that did not resolve).
     struct Pending {
-        Voucher voucher;
+        Voucher voucher;  // masters named, not yet looked up
         bool numbered = true;
         bool postable = true;  // false: passed over, kept only for its failure
         std::optional<std::string> failure;
     };
 
     Pending read_voucher(std::string_view el);
+    // Inside a hold of the lock: true while these are the books the import
+    // began on.
+    bool same_books();
+    void resolve(Pending& p);
     Result<int64_t> ledger_id(const std::string& name, bool is_debit);
     Result<int64_t> stock_item_id(const std::string& name, double rate);
     void post(std::vector<Pending>& batch);
@@ -191,17 +203,30 @@ private:
     std::size_t created_ = 0;
     std::size_t next_number_ = 1;
     std::optional<std::string> last_failure_;
+    std::optional<std::uint64_t> generation_;  // of the books, at the first hold
+    bool replaced_ = false;
+    // Good only while the books' generation is `generation_`.
     std::unordered_map<std::string, int64_t> ledger_ids_;
     std::unordered_map<std::string, int64_t> item_ids_;
 };
+
+bool Import::same_books() {
+    if (replaced_) return false;
+    const std::uint64_t now = db_.generation();
+    if (!generation_) generation_ = now;
+    if (*generation_ == now) return true;
+    replaced_ = true;
+    return false;
+}
 
 // Runs write_one(conn, master) for each master, a batch per transaction.
 // write_one returns the failure text of a master that was not written.
 template <class Master, class WriteOne>
 void Import::write_masters(const std::vector<Master>& masters, const char* what, WriteOne&& write_one) {
-    for (std::size_t first = 0; first < masters.size(); first += kMasterBatch) {
+    for (std::size_t first = 0; first < masters.size() && !replaced_; first += kMasterBatch) {
         const std::size_t last = std::min(masters.size(), first + kMasterBatch);
         db_.with_connection([&](sqlite3* conn) {
+            if (!same_books()) return;
             MemoryTempStore memory_journals(conn);
             BatchTransaction tx(conn);
             if (Status b = tx.begin(); !b.ok()) {
@@ -319,7 +344,7 @@ void Import::stock_items(const std::vector<std::string_view>& elements) {
 Result<int64_t> Import::ledger_id(const std::string& name, bool is_debit) {
     std::string key = lookup_key(name);
     if (auto it = ledger_ids_.find(key); it != ledger_ids_.end()) return it->second;
-    auto id = db_.get_or_create_ledger(company_id_, name, is_debit);
+    auto id = db_.get_or_create_ledger_held(company_id_, name, is_debit);
     if (id.ok()) ledger_ids_.emplace(std::move(key), *id);
     return id;
 }
@@ -327,7 +352,7 @@ Result<int64_t> Import::ledger_id(const std::string& name, bool is_debit) {
 Result<int64_t> Import::stock_item_id(const std::string& name, double rate) {
     std::string key = lookup_key(name);
     if (auto it = item_ids_.find(key); it != item_ids_.end()) return it->second;
-    auto id = db_.get_or_create_stock_item(company_id_, name, rate);
+    auto id = db_.get_or_create_stock_item_held(company_id_, name, rate);
     if (id.ok()) item_ids_.emplace(std::move(key), *id);
     return id;
 }
@@ -348,21 +373,12 @@ Import::Pending Import::read_voucher(std::string_view el) {
     }
     v.date = tally_xml::convert_date(extract_tag(el, "DATE").value_or("20261014"));
 
-    if (auto party = extract_tag(el, "PARTYLEDGERNAME")) {
-        auto id = ledger_id(*party, true);
-        if (id.ok()) {
-            v.party_ledger_id = *id;
-        } else {
-            p.failure = "Failed to resolve party ledger '" + *party + "': " + id.error();
-        }
-        v.party_ledger_name = std::move(*party);
-    }
+    v.party_ledger_name = extract_tag(el, "PARTYLEDGERNAME");
     v.narration = extract_tag(el, "NARRATION");
 
     const std::string_view entry_kind = tally_xml::contains_nocase(el, "<allledgerentries.list")
                                             ? "allledgerentries.list"
                                             : "ledgerentries.list";
-    double debit_total = 0.0;
     for (std::string_view text : tally_xml::scan_list_entries(el, entry_kind)) {
         auto name = extract_tag(text, "LEDGERNAME");
         if (!name) continue;
@@ -372,21 +388,12 @@ Import::Pending Import::read_voucher(std::string_view el) {
             if (equals_nocase(*flag, "no")) is_debit = false;
             if (equals_nocase(*flag, "yes")) is_debit = true;
         }
-        auto id = ledger_id(*name, is_debit);
-        if (!id.ok()) {
-            p.failure = "Failed to resolve ledger '" + *name + "': " + id.error();
-            continue;
-        }
         VoucherEntry e;
-        e.ledger_id = *id;
         e.ledger_name = std::move(*name);
         e.amount = std::fabs(amount);
         e.is_debit = is_debit;
         e.bill_ref_type = extract_tag(text, "BILLTYPE").value_or("On Account");
         e.bill_ref_no = extract_tag(text, "NAME");
-        // The voucher's value is what its debit side carries (a purchase's
-        // goods and its tax together), not its largest single leg.
-        if (is_debit) debit_total += e.amount;
         v.entries.push_back(std::move(e));
     }
     if (v.entries.empty()) {
@@ -406,13 +413,7 @@ Import::Pending Import::read_voucher(std::string_view el) {
         const double rate = std::fabs(parse_before_slash(extract_tag(text, "RATE"), "0").value_or(0.0));
         const double amount =
             std::fabs(parse_plain(extract_tag(text, "AMOUNT"), "0").value_or(quantity * rate));
-        auto id = stock_item_id(*name, rate);
-        if (!id.ok()) {
-            p.failure = "Failed to resolve stock item '" + *name + "': " + id.error();
-            continue;
-        }
         InventoryEntry line;
-        line.stock_item_id = *id;
         line.item_name = std::move(*name);
         line.quantity = quantity;
         line.rate = rate;
@@ -421,21 +422,75 @@ Import::Pending Import::read_voucher(std::string_view el) {
         line.gst_rate = 18.0;
         v.inventory.push_back(std::move(line));
     }
-
-    v.total_amount = debit_total > 0.0 ? debit_total : v.entries.front().amount;
-    v.is_invoice = !v.inventory.empty();
     return p;
 }
 
-// Posts one batch under one hold of the lock and one transaction, each
-// voucher inside its own savepoint.
+// Looks up (or makes) the masters that the voucher names. A name that does
+// not resolve drops its line, leaving the failure; a voucher left without
+// ledger lines is passed over.
+void Import::resolve(Pending& p) {
+    if (!p.postable) return;
+    Voucher& v = p.voucher;
+    if (v.party_ledger_name) {
+        auto id = ledger_id(*v.party_ledger_name, true);
+        if (id.ok()) {
+            v.party_ledger_id = *id;
+        } else {
+            p.failure = "Failed to resolve party ledger '" + *v.party_ledger_name + "': " + id.error();
+        }
+    }
+    double debit_total = 0.0;
+    std::vector<VoucherEntry> entries;
+    entries.reserve(v.entries.size());
+    for (VoucherEntry& e : v.entries) {
+        auto id = ledger_id(*e.ledger_name, e.is_debit);
+        if (!id.ok()) {
+            p.failure = "Failed to resolve ledger '" + *e.ledger_name + "': " + id.error();
+            continue;
+        }
+        e.ledger_id = *id;
+        // The voucher's value is what its debit side carries (a purchase's
+        // goods and its tax together), not its largest single leg.
+        if (e.is_debit) debit_total += e.amount;
+        entries.push_back(std::move(e));
+    }
+    v.entries = std::move(entries);
+    if (v.entries.empty()) {
+        p.postable = false;
+        v.inventory.clear();
+        return;
+    }
+    std::vector<InventoryEntry> lines;
+    lines.reserve(v.inventory.size());
+    for (InventoryEntry& line : v.inventory) {
+        auto id = stock_item_id(*line.item_name, line.rate);
+        if (!id.ok()) {
+            p.failure = "Failed to resolve stock item '" + *line.item_name + "': " + id.error();
+            continue;
+        }
+        line.stock_item_id = *id;
+        lines.push_back(std::move(line));
+    }
+    v.inventory = std::move(lines);
+    v.total_amount = debit_total > 0.0 ? debit_total : v.entries.front().amount;
+    v.is_invoice = !v.inventory.empty();
+}
+
+// Looks up the batch's masters and posts it under one hold of the lock, in
+// one transaction, each voucher inside its own savepoint.
 void Import::post(std::vector<Pending>& batch) {
     std::vector<std::optional<std::string>> failures(batch.size());
-    for (std::size_t i = 0; i < batch.size(); ++i) failures[i] = batch[i].failure;
 
     static constexpr const char* kNumberTaken =
         "SELECT 1 FROM vouchers WHERE company_id = ?1 AND voucher_type = ?2 AND voucher_number = ?3";
     db_.with_connection([&](sqlite3* conn) {
+        if (!same_books()) return;
+        // Masters made here commit on their own, before the batch's
+        // transaction, so a batch that is rolled back takes no id with it.
+        for (std::size_t i = 0; i < batch.size(); ++i) {
+            resolve(batch[i]);
+            failures[i] = batch[i].failure;
+        }
         // Nothing of the batch went in: every voucher of it carries the cause.
         auto fail_all = [&](const std::string& message) {
             for (auto& f : failures) f = message;
@@ -500,6 +555,7 @@ void Import::vouchers(const std::vector<std::string_view>& elements) {
     std::vector<Pending> batch;
     batch.reserve(kVoucherBatch);
     for (std::string_view el : elements) {
+        if (replaced_) return;
         Pending p = read_voucher(el);
         // A voucher passed over for want of entries still leaves the failure
         // met while reading it, in document order.
@@ -509,7 +565,7 @@ void Import::vouchers(const std::vector<std::string_view>& elements) {
             batch.clear();
         }
     }
-    if (!batch.empty()) post(batch);
+    if (!batch.empty() && !replaced_) post(batch);
 }
 
 }  // namespace
@@ -522,6 +578,13 @@ Result<std::size_t> TallyXmlEngine::import_tally_xml(Database& db, int64_t compa
     const auto vouchers = tally_xml::scan_elements(doc, "voucher");
     run.vouchers(vouchers.elements);
 
+    if (run.books_replaced()) {
+        return fail("The books were replaced (by a restore, a reset or a year-end rollover) while this document "
+                    "was being imported. The import stopped: " +
+                    std::to_string(run.created()) + " voucher(s) and " + std::to_string(run.masters()) +
+                    " master(s) had been posted, into the books that were replaced; nothing was written into "
+                    "the books now open. Import the document again if it is still wanted.");
+    }
     if (run.created() > 0) return run.created() + run.masters();
     if (run.masters() > 0) return run.masters();
     // Nothing at all went in: say why, and never claim an import.

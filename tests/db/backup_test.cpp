@@ -247,6 +247,29 @@ TEST_F(BackupTest, AcceptedForms) {
     EXPECT_EQ(raw_text(path_, "SELECT name FROM companies WHERE id = 1"), "Varnel Trading Co.");
 }
 
+TEST_F(BackupTest, BooksOfAnyPageSizeRestore) {
+    const std::string live_page = raw_text(path_, "PRAGMA page_size");
+    for (int page : {1024, 8192, 65536}) {
+        SCOPED_TRACE(page);
+        const std::string name = "Paged " + std::to_string(page);
+        Bytes paged = image_with("PRAGMA journal_mode = DELETE; PRAGMA page_size = " + std::to_string(page) +
+                                 "; VACUUM; UPDATE companies SET name = '" + name + "' WHERE id = 1;");
+        ASSERT_EQ(paged[16] * 256 + paged[17], page == 65536 ? 1 : page);  // as the file header keeps it
+        for (bool from_file : {false, true}) {
+            auto reply = restore(from_file ? zvb_of(paged) : paged, from_file);
+            ASSERT_TRUE(reply.ok()) << reply.error();
+            EXPECT_EQ((*reply)["company_name"], name);
+            EXPECT_EQ(raw_text(path_, "SELECT name FROM companies WHERE id = 1"), name);
+            EXPECT_EQ(raw_text(path_, "SELECT COUNT(*) FROM vouchers"), "2");
+            EXPECT_EQ(raw_text(path_, "PRAGMA integrity_check"), "ok");
+            EXPECT_EQ(raw_text(path_, "PRAGMA page_size"), live_page);
+            EXPECT_TRUE(tmp_is_empty());
+        }
+    }
+    // The live books go on taking writes.
+    EXPECT_TRUE(db_->create_voucher(sales_voucher("S-3", 3000)).ok());
+}
+
 TEST_F(BackupTest, OlderSchemaIsBroughtUpToDate) {
     Bytes old = image_with("ALTER TABLE voucher_entries DROP COLUMN bank_date");
     ASSERT_TRUE(db_->restore_from_backup_bytes(old).ok());
@@ -265,8 +288,6 @@ TEST_F(BackupTest, RefusedUploadsLeaveEverythingAsItWas) {
     Bytes short_zvb(good.begin(), good.begin() + 99);
     Bytes short_sqlite(plain.begin(), plain.begin() + 99);
     Bytes junk(300, 'j');
-    Bytes eight_k = image_with("PRAGMA page_size = 8192; PRAGMA journal_mode = DELETE; VACUUM;");
-    ASSERT_EQ(be(eight_k, 16, 2), 8192u);
 
     struct Case {
         const char* what;
@@ -297,7 +318,6 @@ TEST_F(BackupTest, RefusedUploadsLeaveEverythingAsItWas) {
         {"cannot be opened by this program",
          image_with("PRAGMA foreign_keys=off; DROP TABLE vouchers; CREATE TABLE vouchers (id INTEGER PRIMARY KEY)"),
          "The uploaded database cannot be opened by this program: ..."},
-        {"page size 8192", eight_k, "Restore execution failed: ..."},
     };
     const std::string saved = fingerprint();
     for (const auto& c : cases) {

@@ -29,6 +29,18 @@ TEST(AccessRefusal, HostAndOriginTable) {
         {"books-pc:9191", O{}, true},  // this machine's own name
         {"Books-PC", O{}, true},
         {O{}, O{}, true},              // HTTP/1.0 without Host
+        {"books-pc.local:9191", O{}, true},  // its multicast-DNS name
+        {"BOOKS-PC.LOCAL.", O{}, true},
+        {"books-pc.:9191", O{}, true},       // trailing-dot forms
+        {"localhost.:9191", O{}, true},
+        {"localhost.", "http://localhost.:9191", false},  // port differs
+        {"localhost.:9191", "http://localhost.:9191", true},
+        {"books-pc.local.local", O{}, false},
+        {"localhost..", O{}, false},
+        {"local", O{}, false},
+        {".local", O{}, false},
+        {"other-pc.local", O{}, false},
+        {"localhost.local", O{}, false},
         // Names that could point here by DNS rebinding.
         {"evil.example:9191", O{}, false},
         {"books-pc.evil.example", O{}, false},
@@ -90,6 +102,8 @@ TEST_F(BooksServerTest, ForeignHostIsRefusedAndOwnNamesPass) {
 
     EXPECT_EQ(server().get("/api/ledgers", {{"Host", "localhost"}}).status, 200u);
     EXPECT_EQ(server().get("/api/ledgers", {{"Host", own_host_name()}}).status, 200u);
+    EXPECT_EQ(server().get("/api/ledgers", {{"Host", own_host_name() + ".local:9191"}}).status, 200u);
+    EXPECT_EQ(server().get("/api/ledgers", {{"Host", "localhost."}}).status, 200u);
     // A request without Host and without Origin, as a bare HTTP/1.0 client sends it.
     auto bare = testing::http_raw(server().port(), "GET /api/units HTTP/1.0\r\n\r\n");
     EXPECT_EQ(bare.status, 200u);

@@ -183,11 +183,31 @@ TEST_F(ListenerTest, FiftyOnePushesKeepIdsFiftyOneToTwo) {
     EXPECT_EQ(status.logs.back().id, 2u);
 }
 
-TEST_F(ListenerTest, OnlyTheFirstTenMebibytesAreImported) {
-    const std::string body(port9000::kImportLimit + 100, ' ');
+TEST_F(ListenerTest, ALargePushIsImportedWhole) {
+    // Some 13 MiB: every voucher comes in, the last as surely as the first.
+    constexpr int kVouchers = 3000;
+    const std::string narration(4000, 'n');
+    std::string body = "<ENVELOPE><BODY><IMPORTDATA><REQUESTDATA>";
+    for (int i = 0; i < kVouchers; ++i) {
+        body += "<TALLYMESSAGE><VOUCHER VCHTYPE=\"Journal\"><DATE>20261101</DATE>"
+                "<VOUCHERTYPENAME>Journal</VOUCHERTYPENAME><VOUCHERNUMBER>BIG-" + std::to_string(i) +
+                "</VOUCHERNUMBER><NARRATION>" + narration +
+                "</NARRATION><ALLLEDGERENTRIES.LIST><LEDGERNAME>Kestrel Mart</LEDGERNAME>"
+                "<ISDEEMEDPOSITIVE>Yes</ISDEEMEDPOSITIVE><AMOUNT>-10.00</AMOUNT></ALLLEDGERENTRIES.LIST>"
+                "<ALLLEDGERENTRIES.LIST><LEDGERNAME>Counter Sales</LEDGERNAME><ISDEEMEDPOSITIVE>No"
+                "</ISDEEMEDPOSITIVE><AMOUNT>10.00</AMOUNT></ALLLEDGERENTRIES.LIST></VOUCHER></TALLYMESSAGE>";
+    }
+    body += "</REQUESTDATA></IMPORTDATA></BODY></ENVELOPE>";
+    ASSERT_GT(body.size(), 12u << 20);
+    const auto before = db_->get_vouchers(1, -1)->size();
+
     const Reply reply = post(port_, body);
     EXPECT_EQ(reply.status, 200);
-    EXPECT_EQ(state_->snapshot().logs.front().payload_bytes, port9000::kImportLimit);
+    EXPECT_EQ(reply.body, port9000::success_document(kVouchers));
+    EXPECT_EQ(db_->get_vouchers(1, -1)->size(), before + kVouchers);
+    const auto log = state_->snapshot().logs.front();
+    EXPECT_EQ(log.payload_bytes, body.size());
+    EXPECT_EQ(log.vouchers_imported, static_cast<std::size_t>(kVouchers));
 }
 
 TEST_F(ListenerTest, ABusyPortCannotBeBoundTwice) {
@@ -228,6 +248,8 @@ TEST_F(ListenerTest, BodiesPastTheLimitAreRefusedUnread) {
     http::response<http::string_body> res;
     http::read(socket, buffer, res);
     EXPECT_EQ(res.result_int(), 413u);
+    EXPECT_EQ(res.body(), port9000::error_document("The pushed document is larger than the 64 MiB limit; "
+                                                   "nothing was imported"));
     EXPECT_EQ(state_->total_requests(), 0u);
     EXPECT_EQ(http_request(port_, http::verb::get, "/").status, 200);
 }
