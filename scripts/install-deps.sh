@@ -14,6 +14,7 @@ PACKAGES=(
   libxml2-utils
   nodejs npm
   chromium
+  fonts-noto-color-emoji
 )
 # `make fuzz` alone needs clang with its libFuzzer and sanitizer runtimes.
 if [ "${1:-}" = fuzz ]; then
