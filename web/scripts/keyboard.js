@@ -17,7 +17,9 @@ function handleGlobalKeydown(event) {
   if (event.key === 'Escape') {
     event.preventDefault();
     navigateBackOrQuit();
+    return;
   }
+  callPageFunction('handleEntryShortcut', event);
 }
 
 function setupKeyboardShortcuts() {

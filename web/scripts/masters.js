@@ -1,10 +1,16 @@
 // The company card and the master caches, with the selects built from them.
 
+// The company chosen last (companies.js keeps it), company 1 when that one
+// is gone.
 async function loadCompany() {
   try {
-    const company = await apiGet('/api/company');
-    currentCompany = company;
-    setText('ctx-comp-name', company && company.name);
+    let company;
+    try {
+      company = await apiGet('/api/company?company_id=' + storedCompanyId());
+    } catch (e) {
+      company = await apiGet('/api/company');
+    }
+    setActiveCompany(company);
     if (company && company.financial_year_from) {
       setText('ctx-fy-range', formatTallyDate(company.financial_year_from) + ' to 31-Mar-2027');
     }
