@@ -28,13 +28,30 @@ export async function toastTexts(page) {
   return page.locator('#toast-box .toast').allTextContents();
 }
 
+// Every toast the page has shown, read from the toast box and from a log
+// that outlives the toasts' fading.
 export async function waitForToast(page, pattern) {
-  await page.waitForFunction((source) => [...document.querySelectorAll('#toast-box .toast')]
-    .some((t) => new RegExp(source).test(t.textContent)), pattern.source);
+  await page.evaluate(() => {
+    if (window.__toastLog) return;
+    window.__toastLog = [...document.querySelectorAll('#toast-box .toast')].map((t) => t.textContent);
+    new MutationObserver((records) => {
+      for (const r of records) for (const n of r.addedNodes) window.__toastLog.push(n.textContent);
+    }).observe(document.getElementById('toast-box'), { childList: true });
+  });
+  try {
+    await page.waitForFunction((source) => window.__toastLog.some((t) => new RegExp(source).test(t)),
+      pattern.source, { timeout: 10000 });
+  } catch (e) {
+    const seen = await page.evaluate(() => window.__toastLog);
+    throw new Error(`no toast matching ${pattern}; seen: ${JSON.stringify(seen)}`);
+  }
 }
 
 export async function clearToasts(page) {
-  await page.evaluate(() => document.getElementById('toast-box').replaceChildren());
+  await page.evaluate(() => {
+    document.getElementById('toast-box').replaceChildren();
+    if (window.__toastLog) window.__toastLog.length = 0;
+  });
 }
 
 export async function vouchersOf(companyId = 1) {

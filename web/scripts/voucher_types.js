@@ -107,18 +107,27 @@ function renderVchTypeListItems() {
     key.className = 'badge';
     key.textContent = t.key;
     row.append(name, key);
-    row.addEventListener('mouseenter', () => setVchTypeIndex(i));
+    // Only a moving pointer takes the highlight, not rows redrawn under a still one.
+    row.addEventListener('mousemove', () => setVchTypeIndex(i));
     row.addEventListener('click', () => selectVoucherTypeFromModal(t.name));
     return row;
   }));
-  const current = list.children[vchTypeHighlight];
+  markVchTypeHighlight();
+}
+
+// Moves the highlight without redrawing the rows, so the row under a still
+// mouse pointer does not take the highlight back.
+function markVchTypeHighlight() {
+  const rows = byId('vchtype-items-list').querySelectorAll('.vchtype-row');
+  rows.forEach((row, i) => row.classList.toggle('highlighted', i === vchTypeHighlight));
+  const current = rows[vchTypeHighlight];
   if (current && current.scrollIntoView) current.scrollIntoView({ block: 'nearest' });
 }
 
 function setVchTypeIndex(idx) {
   if (idx < 0 || idx >= filteredVoucherTypes.length || idx === vchTypeHighlight) return;
   vchTypeHighlight = idx;
-  renderVchTypeListItems();
+  markVchTypeHighlight();
 }
 
 function handleVchTypeListKeydown(e) {
