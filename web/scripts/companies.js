@@ -19,6 +19,12 @@ function setActiveCompany(company) {
   currentCompany = company;
   storageSet(ACTIVE_COMPANY_KEY, String(activeCompanyId()));
   setText('ctx-comp-name', company && company.name);
+  // The year runs to 31 March after its start.
+  const from = company && company.financial_year_from;
+  const year = from ? parseInt(String(from).slice(0, 4), 10) : NaN;
+  if (Number.isInteger(year)) {
+    setText('ctx-fy-range', formatTallyDate(from) + ' to ' + formatTallyDate((year + 1) + '-03-31'));
+  }
 }
 
 // The view on screen, whose loaders run again after a switch so it shows
@@ -182,9 +188,6 @@ async function switchActiveCompany(companyId) {
     return;
   }
   setActiveCompany(company);
-  if (company && company.financial_year_from) {
-    setText('ctx-fy-range', formatTallyDate(company.financial_year_from) + ' to 31-Mar-2027');
-  }
   closeModal('select-company-modal');
   showToast('🏢 Switched active company to: ' + company.name);
   await loadMasters();
@@ -258,6 +261,11 @@ function openSplitCompanyModal() {
   byId('split-current-comp').value = name;
   byId('split-from-date').value = (currentCompany && currentCompany.financial_year_from) || '2026-04-01';
   byId('split-new-comp-name').value = name + ' (FY 2027-28)';
+  // A split on or before the year's start has nothing to carry; propose the
+  // next year's start instead.
+  const from = byId('split-from-date').value;
+  const split = byId('split-to-date');
+  if (split.value && from && split.value <= from) split.value = (parseInt(from.slice(0, 4), 10) + 1) + '-04-01';
   openModal('split-company-modal');
 }
 

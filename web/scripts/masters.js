@@ -11,9 +11,6 @@ async function loadCompany() {
       company = await apiGet('/api/company');
     }
     setActiveCompany(company);
-    if (company && company.financial_year_from) {
-      setText('ctx-fy-range', formatTallyDate(company.financial_year_from) + ' to 31-Mar-2027');
-    }
     const live = byId('ctx-live-date');
     if (live) {
       const label = document.createElement('b');
