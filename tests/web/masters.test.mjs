@@ -52,8 +52,23 @@ test('a ledger created while a voucher is open becomes its party; names with mar
   await page.evaluate(() => { closeModal('voucher-modal'); openView('ledgers'); });
   await page.locator('#ledgers-search-input').fill('<img');
   assert.deepEqual(await ledgerNames(page), [MARKUP]);
+  assert.deepEqual(await page.evaluate((m) => ['av-ledger-1', 'av-ledger-2']
+    .map((id) => [...document.getElementById(id).options].some((o) => o.text === m)), MARKUP), [true, true]);
+
+  // A company named like markup, in the selection cards and the chooser.
+  assert.equal((await apiJson('POST', '/api/companies', { name: MARKUP, state: 'Delhi', state_code: '07' })).status, 200);
   await page.evaluate(() => openSelectCompanyModal());
+  await page.waitForSelector('#company-list-container .company-card');
+  assert.deepEqual(await page.locator('.company-card-name').evaluateAll((nodes) => nodes.map((n) => n.firstChild.textContent)),
+    ['Varnel Trading Co.', MARKUP]);
+  await page.locator('.company-card', { hasText: MARKUP }).click();
+  await page.waitForFunction(() => activeCompanyId() === 2 && currentLedgers.every((l) => l.company_id === 2));
+  await page.evaluate(() => openSelectVoucherTypeModal());
+  assert.equal(await page.locator('#vchtype-modal-comp-name').textContent(), MARKUP);
+  assert.equal(await page.locator('#ctx-comp-name').textContent(), MARKUP);
   assert.equal(await page.locator('img[src="x"]').count(), 0);
+  await page.evaluate(() => switchActiveCompany(1));
+  await page.waitForFunction(() => activeCompanyId() === 1 && currentLedgers.every((l) => l.company_id === 1));
   assertNoPageProblems(assert, env.browser);
 });
 

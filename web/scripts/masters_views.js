@@ -174,7 +174,8 @@ async function submitNewLedger() {
   try {
     reply = await apiPost(companyPath('/api/ledgers'), ledger);
   } catch (e) {
-    showToast('❌ ' + (e.message || 'Failed to create ledger'), 'error');
+    const readable = e.message && !e.message.startsWith('HTTP ');
+    showToast('❌ ' + (readable ? e.message : 'Failed to create ledger'), 'error');
     return;
   }
   closeModal('ledger-modal');
