@@ -133,5 +133,8 @@ test('screenshots of the masters views', async () => {
   await page.screenshot({ path: join(dir, 'masters-ledgers-dark.png') });
   await page.evaluate(() => { setThemeMode('light'); openNewLedgerModal(); });
   await page.screenshot({ path: join(dir, 'masters-ledger-dialog.png') });
+  await page.setViewportSize({ width: 420, height: 860 });
+  await page.evaluate(() => { closeModal('ledger-modal'); openView('items'); });
+  await page.screenshot({ path: join(dir, 'masters-items-narrow.png') });
   assertNoPageProblems(assert, env.browser);
 });

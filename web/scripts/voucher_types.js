@@ -159,7 +159,8 @@ function selectVoucherTypeFromModal(typeName) {
 const VOUCHER_KEYS = {
   F4: 'Contra', F5: 'Payment', F6: 'Receipt', F7: 'Journal', F8: 'Sales', F9: 'Purchase',
   'Alt+F6': 'Credit Note', 'Alt+F5': 'Debit Note', 'Alt+F7': 'Stock Journal', 'Alt+F8': 'Delivery Note',
-  'Alt+F9': 'Receipt Note', 'Ctrl+F8': 'Sales Order', 'Ctrl+F9': 'Purchase Order',
+  'Alt+F9': 'Receipt Note', 'Ctrl+F8': 'Sales Order', 'Ctrl+F9': 'Purchase Order', 'Ctrl+F5': 'Rejections Out',
+  'Ctrl+F6': 'Rejections In',
 };
 
 function handleEntryShortcut(event) {
@@ -177,6 +178,6 @@ function handleEntryShortcut(event) {
   if (combo === 'Alt+c' || combo === 'Alt+C') return act(openNewLedgerModal);
   if (event.key === 'F3') return act(openSelectCompanyModal);
   if (!typed && (combo === 'Ctrl+s' || combo === 'Ctrl+S')) return act(openSplitCompanyModal);
-  if (combo === 'Ctrl+e' || combo === 'Ctrl+E') return act(() => setMode('excel'));
+  if (combo === 'Ctrl+e' || combo === 'Ctrl+E') return act(() => setMode(isViewDisplayed('excel') ? 'classic' : 'excel'));
   return false;
 }
