@@ -1,5 +1,6 @@
 // Reports, bank reconciliation and the GST returns: each route reads one
-// report of the company named by company_id (default 1) and sends its JSON form, or the read's error.
+// report of the company named by company_id (default 1) and sends its JSON
+// form, or the read's error.
 #include <optional>
 #include <string>
 
