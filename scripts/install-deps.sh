@@ -15,6 +15,7 @@ PACKAGES=(
   nodejs npm
   chromium
   zbar-tools
+  fonts-noto-color-emoji
 )
 # `make fuzz` alone needs clang with its libFuzzer and sanitizer runtimes.
 if [ "${1:-}" = fuzz ]; then

@@ -101,6 +101,21 @@ public:
     Result<bool> update_voucher(const Voucher& voucher);
     // True when a voucher was deleted, false when none had the id.
     Result<bool> delete_voucher(int64_t voucher_id);
+    // Voucher numbers (voucher_numbers.cpp): one more than the highest
+    // all-digit sequence stored after `prefix` for the company and type (1
+    // when none), and whether a number is already stored.
+    Result<int64_t> next_voucher_sequence(int64_t company_id, const std::string& voucher_type,
+                                          const std::string& prefix);
+    Result<bool> voucher_number_taken(int64_t company_id, const std::string& voucher_type,
+                                      const std::string& voucher_number);
+
+    // Splits off the books from `split_date` on into a new company
+    // (split_company.cpp): the company with its default masters, and every
+    // balance-sheet ledger's closing balance before that day (with the
+    // result of the income and expense ledgers in "Reserves & Surplus") as
+    // the opening of a same-named ledger under a same-named group; stock
+    // items carry their closing quantity and rate. One transaction.
+    Result<JsonValue> split_company(int64_t source_company_id, const Company& company, const std::string& split_date);
 
     // --- Bank reconciliation, integrity, backup --------------------------
     Result<BrsReport> get_brs_report(int64_t company_id, int64_t ledger_id);
@@ -145,6 +160,8 @@ private:
     // Default chart of accounts, units and ledgers of one new company, on
     // the connection that create_company holds locked.
     static Status seed_company_defaults(sqlite3* conn, int64_t company_id);
+    // The company row and its defaults, inside the caller's transaction.
+    static Result<int64_t> insert_company_rows(sqlite3* conn, const Company& company);
 
     // Companies and masters (masters.cpp).
     Result<std::vector<Company>> get_companies_locked();

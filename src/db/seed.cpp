@@ -247,12 +247,8 @@ Status Database::seed_company_defaults(sqlite3* conn, int64_t company_id) {
     return {};
 }
 
-// One transaction: a company whose defaults fail to write is not left
-// behind half-made in the company list.
-Result<int64_t> Database::create_company_locked(const Company& c) {
-    auto tx = sqlite::Transaction::begin(conn_);
-    if (!tx.ok()) return tx.take_error();
-    auto st = Statement::prepare(conn_,
+Result<int64_t> Database::insert_company_rows(sqlite3* conn, const Company& c) {
+    auto st = Statement::prepare(conn,
                                  "INSERT INTO companies (name, financial_year_from, books_from, state, state_code, "
                                  "pincode, gstin, pan, currency_symbol, phone, email) "
                                  "VALUES (?1, ?2, ?3, ?4, ?5, ?6, ?7, ?8, ?9, ?10, ?11)");
@@ -260,10 +256,20 @@ Result<int64_t> Database::create_company_locked(const Company& c) {
     st->bind_all(c.name, c.financial_year_from, c.books_from, c.state, c.state_code, c.pincode, c.gstin, c.pan,
                  c.currency_symbol, c.phone, c.email);
     if (auto r = st->run(); !r.ok()) return r.take_error();
-    const int64_t id = sqlite3_last_insert_rowid(conn_);
-    if (auto r = seed_company_defaults(conn_, id); !r.ok()) return r.take_error();
-    if (auto r = tx->commit(); !r.ok()) return r.take_error();
+    const int64_t id = sqlite3_last_insert_rowid(conn);
+    if (auto r = seed_company_defaults(conn, id); !r.ok()) return r.take_error();
     return id;
+}
+
+// One transaction: a company whose defaults fail to write is not left
+// behind half-made in the company list.
+Result<int64_t> Database::create_company_locked(const Company& c) {
+    auto tx = sqlite::Transaction::begin(conn_);
+    if (!tx.ok()) return tx.take_error();
+    auto id = insert_company_rows(conn_, c);
+    if (!id.ok()) return id.take_error();
+    if (auto r = tx->commit(); !r.ok()) return r.take_error();
+    return *id;
 }
 
 }  // namespace zelvora

@@ -14,6 +14,7 @@
 #include "db/database.h"
 #include "db/default_chart.h"
 #include "db/sqlite.h"
+#include "db/year_close.h"
 #include "models/money.h"
 
 namespace zelvora {
@@ -22,6 +23,8 @@ namespace {
 
 using sqlite::RowReader;
 using sqlite::Statement;
+using db_detail::is_reserves_name;
+using db_detail::LedgerYear;
 
 constexpr int64_t kDefaultClosedYear = 2026;
 
@@ -36,86 +39,6 @@ int64_t closed_year_of(const std::string& from) {
     auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), year);
     if (ec != std::errc() || end != text.data() + text.size()) return kDefaultClosedYear;
     return year;
-}
-
-bool is_reserves_name(const std::string& name) { return name == "Reserves & Surplus" || name == "Retained Earnings"; }
-
-#define INWARD_TYPES "('Purchase', 'Receipt Note', 'Credit Note', 'Rejections In', 'Material In')"
-#define OUTWARD_TYPES "('Sales', 'Delivery Note', 'Debit Note', 'Rejections Out', 'Material Out')"
-// ?1 company, ?2 first day of the closed year, ?3 first day of the new year.
-#define IN_CLOSED_YEAR "v.company_id = ?1 AND v.date >= ?2 AND v.date < ?3"
-
-struct LedgerYear {
-    int64_t id = 0;
-    std::string name;
-    std::string nature;
-    double balance = 0.0;  // debit-positive: opening and the closed year's movements
-    bool is_debit = true;  // side of the stored opening
-    bool is_stock = false;
-};
-
-struct ItemYear {
-    int64_t id = 0;
-    double qty = 0.0;
-    double rate = 0.0;  // unrounded
-};
-
-Result<std::vector<LedgerYear>> read_ledger_year(sqlite3* db, int64_t company_id, const std::string& from,
-                                                 const std::string& to) {
-    auto st = Statement::prepare(
-        db,
-        "SELECT l.id, l.name, g.nature, l.opening_balance, l.is_debit, COALESCE(m.movement, 0.0), "
-        "COALESCE(g.name = 'Stock-in-Hand' OR g.parent_id IN "
-        "(SELECT id FROM account_groups WHERE company_id = ?1 AND name = 'Stock-in-Hand'), 0) "
-        "FROM ledgers l JOIN account_groups g ON g.id = l.group_id "
-        "LEFT JOIN (SELECT e.ledger_id, SUM(CASE WHEN e.is_debit = 1 THEN e.amount ELSE -e.amount END) AS movement "
-        "FROM voucher_entries e JOIN vouchers v ON v.id = e.voucher_id WHERE " IN_CLOSED_YEAR
-        " GROUP BY e.ledger_id) m ON m.ledger_id = l.id "
-        "WHERE l.company_id = ?1 ORDER BY l.id");
-    if (!st.ok()) return st.take_error();
-    st->bind_all(company_id, from, to);
-    return sqlite::query_all<LedgerYear>(*st, [](RowReader& r) {
-        LedgerYear l;
-        std::optional<double> opening;
-        std::optional<int64_t> side;
-        double movement = 0.0;
-        r >> l.id >> l.name >> l.nature >> opening >> side >> movement >> l.is_stock;
-        l.is_debit = side.value_or(1) == 1;
-        const double o = opening.value_or(0.0);
-        l.balance = (l.is_debit ? o : -o) + movement;
-        return l;
-    });
-}
-
-// Closing quantity and weighted-average rate of every stock item.
-Result<std::vector<ItemYear>> read_item_year(sqlite3* db, int64_t company_id, const std::string& from,
-                                             const std::string& to) {
-    auto st = Statement::prepare(
-        db,
-        "SELECT s.id, s.opening_qty, s.opening_rate, COALESCE(i.qty, 0.0), COALESCE(i.amount, 0.0), "
-        "COALESCE(o.qty, 0.0) FROM stock_items s "
-        "LEFT JOIN (SELECT n.stock_item_id, SUM(n.quantity) AS qty, SUM(n.amount) AS amount "
-        "FROM inventory_entries n JOIN vouchers v ON v.id = n.voucher_id WHERE " IN_CLOSED_YEAR
-        " AND v.voucher_type IN " INWARD_TYPES " GROUP BY n.stock_item_id) i ON i.stock_item_id = s.id "
-        "LEFT JOIN (SELECT n.stock_item_id, SUM(n.quantity) AS qty "
-        "FROM inventory_entries n JOIN vouchers v ON v.id = n.voucher_id WHERE " IN_CLOSED_YEAR
-        " AND v.voucher_type IN " OUTWARD_TYPES " GROUP BY n.stock_item_id) o ON o.stock_item_id = s.id "
-        "WHERE s.company_id = ?1 ORDER BY s.id");
-    if (!st.ok()) return st.take_error();
-    st->bind_all(company_id, from, to);
-    return sqlite::query_all<ItemYear>(*st, [](RowReader& r) {
-        ItemYear item;
-        std::optional<double> opening_qty, opening_rate;
-        double in_qty = 0, in_amount = 0, out_qty = 0;
-        r >> item.id >> opening_qty >> opening_rate >> in_qty >> in_amount >> out_qty;
-        const double q0 = opening_qty.value_or(0.0), r0 = opening_rate.value_or(0.0);
-        const double available = q0 + in_qty;
-        const double closing = available - out_qty;
-        item.qty = closing < 0 ? 0.0 : closing;
-        if (available > 0) item.rate = (q0 * r0 + in_amount) / available;
-        else item.rate = r0 > 0 ? r0 : 0.0;
-        return item;
-    });
 }
 
 template <class... Ts>
@@ -174,36 +97,12 @@ Result<JsonValue> Database::rollover_financial_year_locked(int64_t company_id) {
     const int64_t year = closed_year_of(from);
     const std::string new_start = std::to_string(year + 1) + "-04-01";
 
-    auto ledgers = read_ledger_year(conn_, company_id, from, new_start);
-    if (!ledgers.ok()) return ledgers.take_error();
-    auto items = read_item_year(conn_, company_id, from, new_start);
-    if (!items.ok()) return items.take_error();
-
-    // The year's result: every income and expense balance, openings too.
-    double net_profit = 0.0;
-    for (const auto& l : *ledgers)
-        if (l.nature == "Income" || l.nature == "Expenses") net_profit -= l.balance;
-
-    // Stock kept in the books: its ledgers carry the items' closing value,
-    // and the change in value since the opening is part of the result (as
-    // the profit and loss statement counts it), so the openings balance.
-    double closing_stock = 0.0;
-    for (const auto& item : *items) closing_stock += round2(item.qty * item.rate);
-    const LedgerYear* stock_ledger = nullptr;
-    double stock_in_books = 0.0;
-    for (const auto& l : *ledgers) {
-        if (!l.is_stock || l.nature == "Income" || l.nature == "Expenses" || is_reserves_name(l.name)) continue;
-        if (!stock_ledger) stock_ledger = &l;
-        stock_in_books += l.balance;
-    }
-    if (stock_ledger) net_profit += closing_stock - stock_in_books;
-
-    const LedgerYear* reserves = nullptr;
-    for (const auto& l : *ledgers)
-        if (is_reserves_name(l.name)) {
-            reserves = &l;
-            break;
-        }
+    auto figures = db_detail::read_year_close(conn_, company_id, from, new_start);
+    if (!figures.ok()) return figures.take_error();
+    const auto& ledgers = figures->ledgers;
+    const auto& items = figures->items;
+    const double net_profit = figures->net_profit;
+    const LedgerYear* reserves = figures->reserves ? &ledgers[*figures->reserves] : nullptr;
 
     if (reserves) {
         // Credit-positive: its opening and own movements of the year, plus the result.
@@ -224,17 +123,13 @@ Result<JsonValue> Database::rollover_financial_year_locked(int64_t company_id) {
     }
 
     int32_t carried = 0;
-    for (const auto& l : *ledgers) {
+    for (const auto& l : ledgers) {
         if (&l == reserves) continue;
         Status st;
         if (l.nature == "Income" || l.nature == "Expenses") {
             st = run(conn_, "UPDATE ledgers SET opening_balance = 0.0 WHERE id = ?1", l.id);
         } else {
-            double closing = l.balance;
-            if (stock_ledger) {
-                if (&l == stock_ledger) closing = closing_stock;
-                else if (l.is_stock) closing = 0.0;
-            }
+            const double closing = figures->carried_closing(l);
             st = run(conn_, "UPDATE ledgers SET opening_balance = ?1, is_debit = ?2 WHERE id = ?3",
                      round2(closing < 0 ? -closing : closing), closing >= 0, l.id);
         }
@@ -245,7 +140,7 @@ Result<JsonValue> Database::rollover_financial_year_locked(int64_t company_id) {
     }
 
     int32_t revalued = 0;
-    for (const auto& item : *items) {
+    for (const auto& item : items) {
         if (auto st = run(conn_,
                           "UPDATE stock_items SET opening_qty = ?1, opening_rate = ?2, opening_val = ?3 WHERE id = ?4",
                           item.qty, round2(item.rate), round2(item.qty * item.rate), item.id);

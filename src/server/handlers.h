@@ -23,6 +23,7 @@ ZELVORA_HANDLER(update_company);     // POST
 ZELVORA_HANDLER(reset_clean_company);
 ZELVORA_HANDLER(load_sample_data);
 ZELVORA_HANDLER(rollover_year);
+ZELVORA_HANDLER(split_company);      // POST: new company carrying the closing balances
 ZELVORA_HANDLER(groups);
 ZELVORA_HANDLER(units);
 ZELVORA_HANDLER(ledgers);            // GET list, POST create
@@ -31,6 +32,7 @@ ZELVORA_HANDLER(godowns);            // GET list, POST create
 ZELVORA_HANDLER(cost_centres);       // GET list, POST create
 ZELVORA_HANDLER(vouchers);           // GET list, POST create
 ZELVORA_HANDLER(voucher_by_id);      // GET, PUT, DELETE
+ZELVORA_HANDLER(next_voucher_number); // GET: next free number of a type and prefix
 ZELVORA_HANDLER(reconcile_batch);
 ZELVORA_HANDLER(reconcile_entry);
 ZELVORA_HANDLER(backup_export);

@@ -142,4 +142,9 @@ std::string decode_param(std::string_view value) {
     return utf8_lossy(bytes);
 }
 
+int64_t company_param(std::string_view target) {
+    const int64_t id = id_param(target, "company_id=", 1);
+    return id > 0 ? id : 1;
+}
+
 }  // namespace zelvora

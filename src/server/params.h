@@ -18,6 +18,10 @@ std::optional<std::string_view> query_param(std::string_view target, std::string
 // found anywhere, so "id=" also matches inside "company_id=".
 int64_t id_param(std::string_view target, std::string_view key, int64_t fallback);
 
+// The company a books request names with "company_id=", company 1 when it
+// names none (or no valid id).
+int64_t company_param(std::string_view target);
+
 // An optional sign and one or more ASCII digits that fit in 64 bits.
 std::optional<int64_t> parse_int64(std::string_view text);
 

@@ -27,6 +27,7 @@ std::vector<Route> build_table() {
         {kGet, {"/api/system/lan-info"}, M::Prefix, lan_info},
         {kPost, {"/api/app/quit"}, M::Exact, app_quit},
         {kGetPost, {"/api/companies"}, M::ExactOrSlash, companies},
+        {kPost, {"/api/companies/split"}, M::ExactOrQuery, split_company},
         {kGet, {"/api/company/stats"}, M::Prefix, company_stats},
         {kGet, {"/api/company"}, M::Prefix, get_company},
         {kPost, {"/api/company"}, M::ExactOrSlash, update_company},

@@ -39,14 +39,15 @@ HttpResponse id_status(int64_t id, const char* status) {
     return respond_json(out);
 }
 
-// Masters are always created in company 1, whatever the body says.
+// Masters are created in the company the request names (company 1 when it
+// names none), whatever the body says.
 template <class R, class Create>
 HttpResponse create_master(ServerContext& ctx, const HttpRequest& req, Create create) {
     auto text = read_body_text(req);
     if (!text) return respond_error("Failed to read request body");
     auto record = from_json<R>(*text);
     if (!record) return respond_error("Invalid JSON: " + record.error());
-    record->company_id = kDefaultCompany;
+    record->company_id = company_param(req.target);
     auto id = (ctx.books().*create)(*record);
     if (!id) return respond_error(id.error());
     return created(*id);
@@ -131,7 +132,7 @@ HttpResponse reset_clean_company(ServerContext& ctx, const HttpRequest& req) {
     const std::string state = json_string(body, "state").value_or("Delhi");
     const std::string state_code = json_string(body, "state_code").value_or("07");
     const std::string gstin = json_string(body, "gstin").value_or("");
-    auto done = ctx.books().reset_to_clean_company(kDefaultCompany, name, state, state_code, gstin);
+    auto done = ctx.books().reset_to_clean_company(company_param(req.target), name, state, state_code, gstin);
     if (!done) return respond_error("Failed to reset company: " + done.error());
     JsonValue out = JsonValue::object();
     out["message"] = "Company reset to clean zero-data state successfully";
@@ -155,29 +156,50 @@ HttpResponse rollover_year(ServerContext& ctx, const HttpRequest& req) {
     return respond_json(*result);
 }
 
+// Body: the new company's `name`, `state`, `state_code`, `gstin`,
+// `financial_year_from` and `books_from` (the split date when missing); the
+// source is the company_id of the query (default 1).
+HttpResponse split_company(ServerContext& ctx, const HttpRequest& req) {
+    auto text = read_body_text(req);
+    if (!text) return respond_error("Failed to read request body: " + text.error());
+    auto company = from_json<Company>(*text);
+    if (!company) return respond_error("Invalid company JSON: " + company.error());
+    std::string split_date = company->financial_year_from;
+    if (auto body = parse_json(*text); body.ok())
+        if (auto date = json_string(*body, "split_date")) split_date = *date;
+    if (company->books_from.empty()) company->books_from = split_date;
+    auto result = ctx.books().split_company(company_param(req.target), *company, split_date);
+    if (!result) return respond_error("Failed to split company: " + result.error());
+    return respond_json(*result);
+}
+
 // --- masters ---------------------------------------------------------------
 
-HttpResponse groups(ServerContext& ctx, const HttpRequest&) { return json_or_error(ctx.books().get_groups(kDefaultCompany)); }
+HttpResponse groups(ServerContext& ctx, const HttpRequest& req) {
+    return json_or_error(ctx.books().get_groups(company_param(req.target)));
+}
 
-HttpResponse units(ServerContext& ctx, const HttpRequest&) { return json_or_error(ctx.books().get_units(kDefaultCompany)); }
+HttpResponse units(ServerContext& ctx, const HttpRequest& req) {
+    return json_or_error(ctx.books().get_units(company_param(req.target)));
+}
 
 HttpResponse ledgers(ServerContext& ctx, const HttpRequest& req) {
-    if (req.method == "GET") return json_or_error(ctx.books().get_ledgers(kDefaultCompany));
+    if (req.method == "GET") return json_or_error(ctx.books().get_ledgers(company_param(req.target)));
     return create_master<Ledger>(ctx, req, &Database::create_ledger);
 }
 
 HttpResponse stock_items(ServerContext& ctx, const HttpRequest& req) {
-    if (req.method == "GET") return json_or_error(ctx.books().get_stock_items(kDefaultCompany));
+    if (req.method == "GET") return json_or_error(ctx.books().get_stock_items(company_param(req.target)));
     return create_master<StockItem>(ctx, req, &Database::create_stock_item);
 }
 
 HttpResponse godowns(ServerContext& ctx, const HttpRequest& req) {
-    if (req.method == "GET") return json_or_error(ctx.books().get_godowns(kDefaultCompany));
+    if (req.method == "GET") return json_or_error(ctx.books().get_godowns(company_param(req.target)));
     return create_master<Godown>(ctx, req, &Database::create_godown);
 }
 
 HttpResponse cost_centres(ServerContext& ctx, const HttpRequest& req) {
-    if (req.method == "GET") return json_or_error(ctx.books().get_cost_centres(kDefaultCompany));
+    if (req.method == "GET") return json_or_error(ctx.books().get_cost_centres(company_param(req.target)));
     return create_master<CostCentre>(ctx, req, &Database::create_cost_centre);
 }
 
@@ -211,7 +233,7 @@ HttpResponse voucher_by_id(ServerContext& ctx, const HttpRequest& req) {
         auto voucher = from_json<Voucher>(*text);
         if (!voucher) return respond_error("Invalid JSON: " + voucher.error());
         voucher->id = id;
-        if (voucher->company_id == 0) voucher->company_id = kDefaultCompany;
+        if (voucher->company_id == 0) voucher->company_id = company_param(req.target);
         auto updated = ctx.books().update_voucher(*voucher);
         if (!updated) return respond_error(updated.error());
         if (!*updated) return respond_error("Voucher not found");
@@ -221,6 +243,29 @@ HttpResponse voucher_by_id(ServerContext& ctx, const HttpRequest& req) {
     if (!deleted) return respond_error(deleted.error());
     if (!*deleted) return respond_error("Voucher not found or already deleted");
     return id_status(id, "deleted");
+}
+
+// ?voucher_type=Sales&prefix=INV-2026-[&voucher_number=...]: the next free
+// number "{prefix}{sequence, at least four digits}", and whether the number
+// given is already stored.
+HttpResponse next_voucher_number(ServerContext& ctx, const HttpRequest& req) {
+    const int64_t company_id = company_param(req.target);
+    const std::string type = decode_param(query_param(req.target, "voucher_type=").value_or(""));
+    const std::string prefix = decode_param(query_param(req.target, "prefix=").value_or(""));
+    if (type.empty()) return respond_error("voucher_type is required");
+    auto sequence = ctx.books().next_voucher_sequence(company_id, type, prefix);
+    if (!sequence) return respond_error(sequence.error());
+    std::string digits = std::to_string(*sequence);
+    if (digits.size() < 4) digits.insert(0, 4 - digits.size(), '0');
+    JsonValue out = JsonValue::object();
+    out["sequence"] = *sequence;
+    out["voucher_number"] = prefix + digits;
+    if (auto asked = query_param(req.target, "voucher_number=")) {
+        auto taken = ctx.books().voucher_number_taken(company_id, type, decode_param(*asked));
+        if (!taken) return respond_error(taken.error());
+        out["taken"] = *taken;
+    }
+    return respond_json(out);
 }
 
 // --- bank reconciliation ---------------------------------------------------

@@ -1,5 +1,6 @@
 // Reports, bank reconciliation and the GST returns: each route reads one
-// report of company 1 and sends its JSON form, or the read's error.
+// report of the company named by company_id (default 1) and sends its JSON
+// form, or the read's error.
 #include <optional>
 #include <string>
 
@@ -14,7 +15,6 @@ namespace zelvora::handlers {
 
 namespace {
 
-constexpr int64_t kCompany = 1;
 constexpr int64_t kDayBookDefaultLimit = 100;
 constexpr int64_t kAuditTrailLimit = 100;
 constexpr int64_t kDefaultBankLedger = 3;
@@ -62,7 +62,7 @@ Result<ReportPeriod> period_param(std::string_view target) {
 HttpResponse daybook_count(ServerContext& ctx, const HttpRequest& req) {
     auto period = period_param(req.target);
     if (!period) return respond_error(period.error());
-    auto count = Reports::get_day_book_count(ctx.books(), kCompany, *period, std::nullopt);
+    auto count = Reports::get_day_book_count(ctx.books(), company_param(req.target), *period, std::nullopt);
     if (!count) return respond_error(count.error());
     JsonValue out = JsonValue::object();
     out["total"] = *count;
@@ -76,75 +76,75 @@ HttpResponse daybook(ServerContext& ctx, const HttpRequest& req) {
     if (auto text = query_param(req.target, "date="); text && !text->empty()) date = std::string(*text);
     auto period = period_param(req.target);
     if (!period) return respond_error(period.error());
-    return json_or_error(Reports::get_day_book(ctx.books(), kCompany, *period, date, limit, offset));
+    return json_or_error(Reports::get_day_book(ctx.books(), company_param(req.target), *period, date, limit, offset));
 }
 
 HttpResponse trial_balance(ServerContext& ctx, const HttpRequest& req) {
     auto period = period_param(req.target);
     if (!period) return respond_error(period.error());
-    return json_or_error(Reports::get_trial_balance(ctx.books(), kCompany, *period));
+    return json_or_error(Reports::get_trial_balance(ctx.books(), company_param(req.target), *period));
 }
 
-HttpResponse profit_loss(ServerContext& ctx, const HttpRequest&) {
-    return json_or_error(Reports::get_pnl(ctx.books(), kCompany));
+HttpResponse profit_loss(ServerContext& ctx, const HttpRequest& req) {
+    return json_or_error(Reports::get_pnl(ctx.books(), company_param(req.target)));
 }
 
-HttpResponse balance_sheet(ServerContext& ctx, const HttpRequest&) {
-    return json_or_error(Reports::get_balance_sheet(ctx.books(), kCompany));
+HttpResponse balance_sheet(ServerContext& ctx, const HttpRequest& req) {
+    return json_or_error(Reports::get_balance_sheet(ctx.books(), company_param(req.target)));
 }
 
-HttpResponse stock_summary(ServerContext& ctx, const HttpRequest&) {
-    return json_or_error(Reports::get_stock_summary(ctx.books(), kCompany));
+HttpResponse stock_summary(ServerContext& ctx, const HttpRequest& req) {
+    return json_or_error(Reports::get_stock_summary(ctx.books(), company_param(req.target)));
 }
 
-HttpResponse outstandings(ServerContext& ctx, const HttpRequest&) {
-    return json_or_error(Reports::get_outstandings(ctx.books(), kCompany));
+HttpResponse outstandings(ServerContext& ctx, const HttpRequest& req) {
+    return json_or_error(Reports::get_outstandings(ctx.books(), company_param(req.target)));
 }
 
 HttpResponse dashboard(ServerContext& ctx, const HttpRequest& req) {
     auto period = period_param(req.target);
     if (!period) return respond_error(period.error());
-    if (period->empty()) return respond_json(Reports::get_dashboard(ctx.books(), kCompany));
-    return json_or_error(Reports::get_dashboard(ctx.books(), kCompany, *period));
+    if (period->empty()) return respond_json(Reports::get_dashboard(ctx.books(), company_param(req.target)));
+    return json_or_error(Reports::get_dashboard(ctx.books(), company_param(req.target), *period));
 }
 
-HttpResponse ratio_analysis(ServerContext& ctx, const HttpRequest&) {
-    return json_or_error(Reports::get_ratio_analysis(ctx.books(), kCompany));
+HttpResponse ratio_analysis(ServerContext& ctx, const HttpRequest& req) {
+    return json_or_error(Reports::get_ratio_analysis(ctx.books(), company_param(req.target)));
 }
 
-HttpResponse ageing_analysis(ServerContext& ctx, const HttpRequest&) {
-    return json_or_error(Reports::get_ageing_analysis(ctx.books(), kCompany));
+HttpResponse ageing_analysis(ServerContext& ctx, const HttpRequest& req) {
+    return json_or_error(Reports::get_ageing_analysis(ctx.books(), company_param(req.target)));
 }
 
-HttpResponse cash_flow(ServerContext& ctx, const HttpRequest&) {
-    return respond_json(Reports::get_cash_flow(ctx.books(), kCompany));
+HttpResponse cash_flow(ServerContext& ctx, const HttpRequest& req) {
+    return respond_json(Reports::get_cash_flow(ctx.books(), company_param(req.target)));
 }
 
-HttpResponse audit_trail(ServerContext& ctx, const HttpRequest&) {
-    return json_or_error(Reports::get_audit_trail(ctx.books(), kCompany, kAuditTrailLimit));
+HttpResponse audit_trail(ServerContext& ctx, const HttpRequest& req) {
+    return json_or_error(Reports::get_audit_trail(ctx.books(), company_param(req.target), kAuditTrailLimit));
 }
 
 HttpResponse brs_report(ServerContext& ctx, const HttpRequest& req) {
     const int64_t ledger = id_param(req.target, "ledger_id=", kDefaultBankLedger);
-    return json_or_error(ctx.books().get_brs_report(kCompany, ledger));
+    return json_or_error(ctx.books().get_brs_report(company_param(req.target), ledger));
 }
 
 // A return meant for upload never goes out built from a read that failed:
 // the read's error is answered instead.
-HttpResponse gstr1(ServerContext& ctx, const HttpRequest&) {
-    auto ret = GstEngine::generate_gstr1(ctx.books(), kCompany);
+HttpResponse gstr1(ServerContext& ctx, const HttpRequest& req) {
+    auto ret = GstEngine::generate_gstr1(ctx.books(), company_param(req.target));
     if (!ret) return respond_error(ret.error());
     return respond_json_text(to_json(*ret));
 }
 
-HttpResponse gstr3b(ServerContext& ctx, const HttpRequest&) {
-    auto ret = GstEngine::generate_gstr3b(ctx.books(), kCompany);
+HttpResponse gstr3b(ServerContext& ctx, const HttpRequest& req) {
+    auto ret = GstEngine::generate_gstr3b(ctx.books(), company_param(req.target));
     if (!ret) return respond_error(ret.error());
     return respond_json(*ret);
 }
 
-HttpResponse export_gst_json(ServerContext& ctx, const HttpRequest&) {
-    auto ret = GstEngine::generate_gstr1(ctx.books(), kCompany);
+HttpResponse export_gst_json(ServerContext& ctx, const HttpRequest& req) {
+    auto ret = GstEngine::generate_gstr1(ctx.books(), company_param(req.target));
     if (!ret) return respond_error(ret.error());
     HttpResponse res;
     res.set_header("Content-Type", "application/json");

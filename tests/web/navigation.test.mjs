@@ -198,14 +198,15 @@ test('a toast shows for 3500 ms, then fades for 300 ms and is removed', () => wi
 }));
 
 // Key, label and the view each gateway entry opens (null: its screen is not
-// there yet, so the entry is disabled and opens nothing).
+// there yet, so the entry is disabled and opens nothing; { dialog }: the
+// entry opens that dialog over the gateway).
 const GATEWAY_ENTRIES = [
   ['0', '📊 Visual Graphical Dashboard (Executive Matrix)', 'dashboard'],
   ['A', 'Accounts Info (Ledgers & 28 Groups)', 'ledgers'],
   ['I', 'Inventory Info (Stock Items & Units)', 'items'],
   ['W', 'Godowns & Locations (Multi-Warehouse)', 'godowns'],
-  ['V', 'Accounting & Order Vouchers (24 Standard Types)', null],
-  ['F10', 'Select Other Voucher Types (Pop-up Matrix)', null],
+  ['V', 'Accounting & Order Vouchers (24 Standard Types)', '#voucher-modal'],
+  ['F10', 'Select Other Voucher Types (Pop-up Matrix)', '#select-vchtype-modal'],
   ['D', 'Day Book (Register of Transactions)', 'daybook'],
   ['K', 'Bank Reconciliation Statement (BRS)', 'brs'],
   ['T', 'Trial Balance (Reconciled Balance Sheet)', 'trialbalance'],

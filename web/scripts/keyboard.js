@@ -114,6 +114,9 @@ function keyStep(event) {
     if (action && dispatchKeybindAction(action)) return 'acted';
   }
 
+  // Voucher-entry keys that no keybind names (F10, Alt+C, Ctrl+A, ...).
+  if (typeof handleEntryShortcut === 'function' && handleEntryShortcut(event)) return 'acted';
+
   if (!inField && !event.ctrlKey && !event.metaKey && !event.altKey && isViewDisplayed('gateway') && !anyDialogOpen()) {
     const run = GATEWAY_LETTERS[letter];
     if (run && event.key.length === 1 && run()) return 'gateway';

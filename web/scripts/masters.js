@@ -1,13 +1,16 @@
 // The company card and the master caches, with the selects built from them.
 
+// The company chosen last (companies.js keeps it), company 1 when that one
+// is gone.
 async function loadCompany() {
   try {
-    const company = await apiGet('/api/company');
-    currentCompany = company;
-    setText('ctx-comp-name', company && company.name);
-    if (company && company.financial_year_from) {
-      setText('ctx-fy-range', formatTallyDate(company.financial_year_from) + ' to ' + formatTallyDate(companyYearPeriod().to));
+    let company;
+    try {
+      company = await apiGet('/api/company?company_id=' + storedCompanyId());
+    } catch (e) {
+      company = await apiGet('/api/company');
     }
+    setActiveCompany(company);
     const live = byId('ctx-live-date');
     if (live) {
       const label = document.createElement('b');

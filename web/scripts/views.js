@@ -12,7 +12,7 @@ const VIEW_LOADERS = {
   tallyxml: ['loadTallyXmlView'],
   gstjson: ['loadGstPreview', 'loadGstr3bView'],
   billdesigner: ['renderInvoicePreview'],
-  excel: [],
+  excel: ['initExcelGrid'],
   ratioanalysis: ['loadRatioAnalysisView'],
   cashflow: ['loadCashFlowView'],
   ageing: ['loadAgeingView'],

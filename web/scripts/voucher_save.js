@@ -1,0 +1,348 @@
+// Building, checking and sending the voucher of the dialog, and opening a
+// stored voucher for alteration.
+
+class VoucherRefusal extends Error {}
+
+function refuse(message) {
+  throw new VoucherRefusal(message);
+}
+
+function namedLedger(name) {
+  const ledger = currentLedgers.find((l) => l.name === name);
+  if (!ledger) refuse('Cannot save: this company has no ledger named "' + name + '" for the tax leg.');
+  return ledger;
+}
+
+function leg(ledger, amount, isDebit, billRef, number) {
+  return { ledger_id: ledger.id, ledger_name: ledger.name, amount, is_debit: isDebit,
+    bill_ref_type: billRef, bill_ref_no: number };
+}
+
+function buildItemVoucher(head) {
+  const type = head.voucher_type;
+  const gst = GST_VOUCHER_TYPES.includes(type);
+  const inventory = [];
+  let subtotal = 0;
+  let tax = 0;
+  document.querySelectorAll('#vch-item-rows .vch-item-row').forEach((row) => {
+    const itemId = parseInt(row.querySelector('.item-select').value, 10);
+    if (!Number.isInteger(itemId)) refuse('Cannot save: an item line has no stock item (create one under Inventory Info).');
+    const item = stockItemById(itemId);
+    const quantity = numberOr(row.querySelector('.item-qty').value, 0);
+    const rate = numberOr(row.querySelector('.item-rate').value, 0);
+    const godown = row.querySelector('.item-godown');
+    const godownId = parseInt(godown.value, 10);
+    const batch = row.querySelector('.item-batch').value.trim();
+    const expiry = row.querySelector('.item-expiry').value.trim();
+    const gstRate = item && item.gst_rate != null ? Number(item.gst_rate) : 18.0;
+    const amount = quantity * rate;
+    inventory.push({
+      stock_item_id: itemId,
+      item_name: item ? item.name : 'Item',
+      hsn_sac: item ? item.hsn_sac : '1006',
+      quantity, rate, amount,
+      discount_pct: 0.0,
+      gst_rate: gstRate,
+      godown_id: Number.isInteger(godownId) ? godownId : null,
+      godown_name: godown.options[godown.selectedIndex] ? godown.options[godown.selectedIndex].text : 'Main Location',
+      batch_no: batch || null,
+      expiry_date: expiry || null,
+      mfg_date: null,
+    });
+    subtotal += amount;
+    if (gst) tax += amount * gstRate / 100;
+  });
+  subtotal = round2(subtotal);
+  tax = round2(tax);
+  const grand = round2(subtotal + tax);
+
+  const party = head.party;
+  if (!party) refuse('Cannot save: choose the party ledger (this company has none in the list).');
+  const partyDebit = type === 'Sales' || type === 'Debit Note';
+  const salesSide = type === 'Sales' || type === 'Credit Note';
+  const account = accountLedgerFor(salesSide);
+  if (!account) {
+    refuse('Cannot save: this company has no ' + (salesSide ? 'sales' : 'purchase') + ' account ledger (a ledger under "'
+      + (salesSide ? 'Sales Accounts' : 'Purchase Accounts') + '").');
+  }
+  const entries = [leg(party, grand, partyDebit, head.billRef, head.voucher_number),
+    leg(account, subtotal, !partyDebit, head.billRef, head.voucher_number)];
+  if (tax > 0.001) {
+    if (isInterState(party).inter) {
+      entries.push(leg(namedLedger('IGST'), tax, !partyDebit, head.billRef, head.voucher_number));
+    } else {
+      const cgst = round2(tax / 2);
+      const cgstLedger = namedLedger('CGST');
+      const sgstLedger = namedLedger('SGST');
+      entries.push(leg(cgstLedger, cgst, !partyDebit, head.billRef, head.voucher_number));
+      entries.push(leg(sgstLedger, round2(tax - cgst), !partyDebit, head.billRef, head.voucher_number));
+    }
+  }
+  return { entries, inventory, total: grand };
+}
+
+function buildDrCrVoucher(head) {
+  const line = (n) => {
+    const id = parseInt(byId('av-ledger-' + n).value, 10);
+    const ledger = ledgerById(id);
+    return { id, ledger, amount: numberOr(byId('av-amt-' + n).value, 0), debit: byId('av-drcr-' + n).value === '1' };
+  };
+  const a = line(1);
+  const b = line(2);
+  if (!Number.isInteger(a.id) || !Number.isInteger(b.id) || a.id === b.id) refuse('Debit and Credit ledgers cannot be identical!');
+  if (a.debit === b.debit) refuse('One entry must be Debit (Dr) and one must be Credit (Cr)!');
+  if (a.amount <= 0 || b.amount <= 0) refuse('Voucher amount must be greater than zero!');
+  if (Math.abs(a.amount - b.amount) > 0.001) refuse('Debit and Credit amounts must be exactly equal!');
+  const entries = [a, b].map((x) => ({
+    ledger_id: x.id, ledger_name: x.ledger ? x.ledger.name : 'Ledger', amount: x.amount, is_debit: x.debit,
+    bill_ref_type: head.billRef, bill_ref_no: head.voucher_number,
+  }));
+  return { entries, inventory: [], total: a.amount };
+}
+
+// Every ledger and item of the record must be one of the active company's.
+function checkOwnCompany(record) {
+  const company = activeCompanyId();
+  for (const e of record.entries) {
+    const ledger = ledgerById(e.ledger_id);
+    if (!ledger || Number(ledger.company_id) !== company) {
+      refuse('Cannot save: ledger "' + e.ledger_name + '" is not one of this company\'s ledgers.');
+    }
+  }
+  for (const line of record.inventory) {
+    const item = stockItemById(line.stock_item_id);
+    if (!item || Number(item.company_id) !== company) {
+      refuse('Cannot save: item "' + line.item_name + '" is not one of this company\'s stock items.');
+    }
+  }
+}
+
+// What the voucher being altered already moved, so that its own amounts
+// are not counted twice against the balances.
+function originalMovement(ledgerName, itemName) {
+  const old = editingVoucherRecord;
+  if (!old) return 0;
+  if (ledgerName != null) {
+    return (old.entries || []).filter((e) => e.ledger_name === ledgerName || (ledgerById(e.ledger_id) || {}).name === ledgerName)
+      .reduce((sum, e) => sum + (e.is_debit ? e.amount : -e.amount), 0);
+  }
+  const outward = ['Sales', 'Delivery Note', 'Rejections Out', 'Material Out', 'Debit Note'].includes(old.voucher_type);
+  const inward = ['Purchase', 'Receipt Note', 'Credit Note', 'Rejections In', 'Material In'].includes(old.voucher_type);
+  return (old.inventory || []).filter((l) => l.item_name === itemName)
+    .reduce((sum, l) => sum + (outward ? -l.quantity : inward ? l.quantity : 0), 0);
+}
+
+// Asks before a cash or bank ledger or a stock item goes below zero, on
+// the balances with every posted voucher; false when the user declines.
+async function confirmBalanceWarnings(record) {
+  const cashCredits = record.entries.filter((e) => {
+    if (e.is_debit) return false;
+    const ledger = ledgerById(e.ledger_id) || {};
+    return ledger.name === 'Cash' || ledger.group_name === 'Cash-in-Hand' || ledger.group_name === 'Bank Accounts';
+  });
+  if (cashCredits.length > 0) {
+    const tb = await apiGet(companyPath('/api/reports/trial-balance'));
+    for (const e of cashCredits) {
+      const ledger = ledgerById(e.ledger_id) || {};
+      const row = (tb.rows || []).find((r) => r.ledger_name === ledger.name);
+      const balance = round2((row ? row.debit - row.credit : 0) - originalMovement(ledger.name, null));
+      if (balance < e.amount) {
+        const ok = confirm(['⚠️ F12 AUDIT WARNING: NEGATIVE CASH / BANK BALANCE!', '',
+          'Ledger: ' + ledger.name + ' (' + (ledger.group_name || 'Cash-in-Hand') + ')',
+          'Current Balance: ₹' + balance.toFixed(2),
+          'Payment/Credit Amount: ₹' + e.amount.toFixed(2),
+          'Resulting Negative Balance: -₹' + (e.amount - balance).toFixed(2), '',
+          'Cash/Bank balance will become negative. Do you wish to accept anyway? (Y/N)'].join('\n'));
+        if (!ok) {
+          showToast('Entry aborted: Negative cash balance on ' + ledger.name, 'warning');
+          return false;
+        }
+      }
+    }
+  }
+  const outward = ['Sales', 'Delivery Note', 'Rejections Out', 'Material Out'];
+  if (outward.includes(record.voucher_type) && record.inventory.length > 0) {
+    const summary = await apiGet(companyPath('/api/reports/stock-summary'));
+    for (const line of record.inventory) {
+      const row = (Array.isArray(summary) ? summary : []).find((r) => r.item_name === line.item_name);
+      const available = (row ? row.closing_qty : 0) - originalMovement(null, line.item_name);
+      if (line.quantity > available) {
+        const ok = confirm(['⚠️ F12 AUDIT WARNING: NEGATIVE STOCK BALANCE!', '',
+          'Item: ' + line.item_name,
+          'Available Current Stock: ' + available + ' Units',
+          'Quantity to Outward: ' + line.quantity + ' Units',
+          'Resulting Negative Stock: -' + (line.quantity - available) + ' Units', '',
+          'Stock will become negative. Do you wish to accept anyway? (Y/N)'].join('\n'));
+        if (!ok) {
+          showToast('Entry aborted: Insufficient stock for ' + line.item_name, 'warning');
+          return false;
+        }
+      }
+    }
+  }
+  return true;
+}
+
+function buildVoucherRecord() {
+  const party = selectedParty();
+  const head = {
+    voucher_type: activeVoucherType,
+    voucher_number: byId('vch-no').value.trim(),
+    billRef: byId('vch-bill-ref-type').value,
+    party,
+  };
+  const built = currentEntryMode === 'item' ? buildItemVoucher(head) : buildDrCrVoucher(head);
+  const record = {
+    company_id: activeCompanyId(),
+    voucher_type: head.voucher_type,
+    voucher_number: head.voucher_number,
+    date: byId('vch-date').value,
+    party_ledger_id: party ? party.id : (parseInt(byId('vch-party-select').value, 10) || 1),
+    party_ledger_name: party ? party.name : 'Cash',
+    narration: byId('vch-narration').value,
+    place_of_supply: party ? party.state_code : '07',
+    is_invoice: currentEntryMode === 'item',
+    total_amount: built.total,
+    entries: built.entries,
+    inventory: built.inventory,
+  };
+  if (activeEditingVoucherId) record.id = activeEditingVoucherId;
+  return record;
+}
+
+// A refusal because the number is taken (another window saved it first):
+// the next free number goes into the field and the user is told.
+async function proposeAfterTakenNumber(record) {
+  try {
+    const prefixMatch = /^(.*?)(\d+)$/.exec(record.voucher_number);
+    const prefix = prefixMatch ? prefixMatch[1] : voucherPrefix(record.voucher_type) + '-' + currentYear() + '-';
+    const reply = await fetchNextVoucherNumber(record.voucher_type, prefix, record.voucher_number);
+    if (!reply.taken) return false;
+    byId('vch-no').value = reply.voucher_number;
+    showToast('❌ Voucher number ' + record.voucher_number + ' is already used. Next free number '
+      + reply.voucher_number + ' proposed: press Accept & Save again.', 'error');
+    return true;
+  } catch (e) {
+    return false;
+  }
+}
+
+async function submitVoucher() {
+  if (voucherSaveInFlight) return;
+  voucherSaveInFlight = true;
+  const button = byId('vch-save-btn');
+  if (button) button.disabled = true;
+  try {
+    await saveVoucherOnce();
+  } finally {
+    voucherSaveInFlight = false;
+    if (button) button.disabled = false;
+  }
+}
+
+async function saveVoucherOnce() {
+  let record;
+  try {
+    record = buildVoucherRecord();
+    checkOwnCompany(record);
+  } catch (e) {
+    if (e instanceof VoucherRefusal) {
+      showToast(e.message, 'error');
+      return;
+    }
+    throw e;
+  }
+  try {
+    if (!(await confirmBalanceWarnings(record))) return;
+    const altering = activeEditingVoucherId;
+    const path = altering ? '/api/vouchers/' + altering : '/api/vouchers';
+    const response = await fetch(companyPath(path), {
+      method: altering ? 'PUT' : 'POST',
+      headers: { 'Content-Type': 'application/json' },
+      body: JSON.stringify(record),
+    });
+    if (!response.ok) {
+      let message;
+      try {
+        message = (await response.json()).error || 'Server rejected voucher';
+      } catch (e) {
+        message = 'Failed to save voucher';
+      }
+      if (!(await proposeAfterTakenNumber(record))) showToast('❌ ' + message, 'error');
+      return;
+    }
+    activeEditingVoucherId = null;
+    editingVoucherRecord = null;
+    closeModal('voucher-modal');
+    showToast(altering
+      ? '✏️ Voucher #' + altering + ' (' + record.voucher_number + ') altered! MCA Rule 3(1) edit diff logged in Audit Trail.'
+      : '✅ ' + record.voucher_type + ' voucher ' + record.voucher_number + ' saved to Ledger!', 'success');
+    await refreshDayBook();
+    await refreshSidebarStats();
+    callPageFunction('loadOutstandingsView');
+  } catch (e) {
+    showToast('Error saving voucher: ' + (e.message || e), 'error');
+  }
+}
+
+async function openVoucherModalForEdit(vchId) {
+  let voucher;
+  try {
+    voucher = await apiGet(companyPath('/api/vouchers/' + encodeURIComponent(String(vchId))));
+  } catch (e) {
+    showToast('Failed to load voucher details for editing', 'error');
+    return;
+  }
+  try {
+    if (Number(voucher.company_id) !== activeCompanyId()) {
+      showToast('Voucher #' + vchId + ' belongs to another company; switch to it first.', 'error');
+      return;
+    }
+    const inventory = Array.isArray(voucher.inventory) ? voucher.inventory : [];
+    const entries = Array.isArray(voucher.entries) ? voucher.entries : [];
+    // The Dr/Cr form holds two legs; saving would drop the others.
+    if (inventory.length === 0 && entries.length > 2) {
+      showToast('Voucher #' + vchId + ' has ' + entries.length
+        + ' ledger entries; the Dr/Cr form holds two, so it cannot be altered here without losing entries.', 'error');
+      return;
+    }
+    activeEditingVoucherId = voucher.id;
+    editingVoucherRecord = voucher;
+    buildVoucherTypeBar();
+    switchVoucherType(voucher.voucher_type);
+    setText('vch-modal-title', '✏️ Alter ' + voucher.voucher_type + ' Voucher #' + voucher.id + ' (MCA Rule 3(1) Edit Log)');
+    voucherNumberRequest += 1;
+    byId('vch-no').value = voucher.voucher_number || '';
+    byId('vch-date').value = voucher.date || localTodayIso();
+    byId('vch-narration').value = voucher.narration || '';
+    if (voucher.party_ledger_id) byId('vch-party-select').value = String(voucher.party_ledger_id);
+    byId('vch-extra-entries').replaceChildren();
+    byId('vch-item-rows').replaceChildren();
+    itemRowsCount = 0;
+    if (inventory.length > 0) {
+      byId('vch-entry-mode').value = 'item';
+      for (const line of inventory) {
+        const row = addItemRow();
+        row.querySelector('.item-select').value = String(line.stock_item_id);
+        row.querySelector('.item-godown').value = line.godown_id == null ? '' : String(line.godown_id);
+        row.querySelector('.item-batch').value = line.batch_no || '';
+        row.querySelector('.item-expiry').value = line.expiry_date || '';
+        row.querySelector('.item-qty').value = String(line.quantity);
+        row.querySelector('.item-rate').value = String(line.rate);
+      }
+    } else {
+      byId('vch-entry-mode').value = 'as_voucher';
+      addItemRow();
+      entries.slice(0, 2).forEach((e, i) => {
+        byId('av-ledger-' + (i + 1)).value = String(e.ledger_id);
+        byId('av-drcr-' + (i + 1)).value = e.is_debit ? '1' : '0';
+        byId('av-amt-' + (i + 1)).value = String(e.amount);
+      });
+    }
+    toggleEntryMode();
+    calcVoucherTotal();
+    openModal('voucher-modal');
+  } catch (e) {
+    showToast('Error opening voucher for alteration: ' + (e.message || e), 'error');
+  }
+}
