@@ -37,7 +37,6 @@ ZELVORA_HANDLER(reconcile_batch);
 ZELVORA_HANDLER(reconcile_entry);
 ZELVORA_HANDLER(backup_export);
 ZELVORA_HANDLER(backup_restore);     // body streamed to an UploadFile
-ZELVORA_HANDLER(next_voucher_number);  // GET (routes_next_number.cpp)
 
 // --- Reports and GST (routes_reports.cpp); Tally (routes_interchange.cpp) -
 ZELVORA_HANDLER(daybook_count);

@@ -211,8 +211,8 @@ test('posting: this company ledgers, the next free ZV number, one click one vouc
   const { data: ledgers } = await apiJson('GET', '/api/ledgers');
   const byName = (n) => ledgers.find((l) => l.name === n);
   const taken = await apiJson('POST', '/api/vouchers', {
-    company_id: 1, voucher_type: 'Receipt', voucher_number: `ZV/${year}/0007`, date: '2026-05-01', total_amount: 10,
-    entries: [{ ledger_id: byName('Cash').id, amount: 10, is_debit: true }, { ledger_id: byName('Dhanvek Stores Delhi').id, amount: 10, is_debit: false }],
+    company_id: 1, voucher_type: 'Sales', voucher_number: `ZV/${year}/0007`, date: '2026-05-01', total_amount: 10,
+    entries: [{ ledger_id: byName('Dhanvek Stores Delhi').id, amount: 10, is_debit: true }, { ledger_id: byName('Cash').id, amount: 10, is_debit: false }],
   });
   assert.equal(taken.status, 200, JSON.stringify(taken.data));
 
@@ -244,12 +244,13 @@ test('posting: this company ledgers, the next free ZV number, one click one vouc
     [[byName('Dhanvek Stores Delhi').id, 10000, true], [byName('Sales Account (18% GST)').id, 10000, false]]);
   assert.ok(await page.evaluate((n) => allDayBookItems.some((v) => v.voucher_number === n), `ZV/${year}/0008`));
 
-  // Enter in the prompt posts; the number moves on, never a stored one.
+  // Enter in the prompt posts; each voucher type keeps its own series, as
+  // the books number them.
   await page.evaluate(() => openSmartEntryModal());
   await page.locator('#smart-prompt-input').fill('Aaj Dhanvek se 1500 mila');
   await page.locator('#smart-prompt-input').press('Enter');
-  assert.equal(await waitForToast('⚡ Gen Z Auto-Created: Receipt'), `⚡ Gen Z Auto-Created: Receipt ZV/${year}/0009 of ₹1500.00!`);
-  const receipt = (await vouchersOf(1)).find((v) => v.voucher_number === `ZV/${year}/0009`);
+  assert.equal(await waitForToast('⚡ Gen Z Auto-Created: Receipt'), `⚡ Gen Z Auto-Created: Receipt ZV/${year}/0001 of ₹1500.00!`);
+  const receipt = (await vouchersOf(1)).find((v) => v.voucher_number === `ZV/${year}/0001` && v.voucher_type === 'Receipt');
   assert.deepEqual(receipt.entries.map((e) => [e.ledger_id, e.is_debit]),
     [[byName('Cash').id, true], [byName('Dhanvek Stores Delhi').id, false]]);
   await shot('posted');

@@ -235,9 +235,10 @@ function smartLegs(type, plan, amount) {
   return [smartLeg(plan.purchase, amount, true), smartLeg(plan.party, amount, false)];
 }
 
-async function nextSmartVoucherNumber() {
-  const prefix = 'ZV/' + new Date().getFullYear() + '/';
-  const reply = await apiGet(companyPath('/api/vouchers/next-number?prefix=' + encodeURIComponent(prefix)));
+async function nextSmartVoucherNumber(type) {
+  const prefix = 'ZV/' + localTodayIso().slice(0, 4) + '/';
+  const reply = await apiGet(companyPath('/api/vouchers/next-number?voucher_type=' + encodeURIComponent(type)
+    + '&prefix=' + encodeURIComponent(prefix)));
   if (!reply || typeof reply.voucher_number !== 'string') throw new Error('No voucher number was proposed');
   return reply.voucher_number;
 }
@@ -260,8 +261,8 @@ async function executeSmartPromptVoucher() {
   button.disabled = true;
   button.textContent = '⏳ Recording Voucher...';
   try {
-    const number = await nextSmartVoucherNumber();
     const type = parse.voucherType;
+    const number = await nextSmartVoucherNumber(type);
     const voucher = {
       company_id: activeCompanyId(),
       voucher_type: type,
@@ -270,7 +271,7 @@ async function executeSmartPromptVoucher() {
       party_ledger_id: plan.party.id,
       party_ledger_name: plan.party.name,
       narration: parse.narration,
-      place_of_supply: '07',
+      place_of_supply: plan.party.state_code || companyStateCode(),
       is_invoice: type === 'Sales',
       total_amount: parse.amount,
       entries: smartLegs(type, plan, parse.amount),
