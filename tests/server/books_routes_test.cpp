@@ -170,7 +170,7 @@ TEST_F(BooksServerTest, NextVoucherNumberFollowsTheStoredOnes) {
     EXPECT_EQ(next("company_id=1&prefix=ZV%2F2026%2F"), "ZV/2026/0042");
     EXPECT_EQ(next("company_id=1&prefix=ZV%2F2025%2F"), "ZV/2025/0501");
     EXPECT_EQ(next("company_id=2&prefix=ZV%2F2026%2F"), "ZV/2026/0001");
-    EXPECT_FALSE(error_of(server().get("/api/vouchers/next-number?voucher_type=Receipt&company_id=1")).empty());
+    EXPECT_FALSE(error_of(server().get("/api/vouchers/next-number?company_id=1&prefix=ZV")).empty());
 }
 
 TEST_F(BooksServerTest, VoucherRefusals) {
