@@ -25,6 +25,15 @@ Result<std::optional<int64_t>> find_id(sqlite3* db, const char* sql, const Ts&..
     });
 }
 
+// Runs one statement with its parameters.
+template <class... Ts>
+Status run_statement(sqlite3* db, const char* sql, const Ts&... params) {
+    auto st = sqlite::Statement::prepare(db, sql);
+    if (!st.ok()) return st.take_error();
+    st->bind_all(params...);
+    return st->run();
+}
+
 // Where a master goes when the group (or unit) it asks for is missing:
 // id 1 for company 1, otherwise the company's own lowest-id group (unit),
 // so that one company's masters are never filed under another company's.

@@ -17,14 +17,8 @@ namespace {
 using db_detail::find_id;
 using sqlite::RowReader;
 using sqlite::Statement;
+using db_detail::run_statement;
 
-template <class... Ts>
-Status run(sqlite3* db, const char* sql, const Ts&... params) {
-    auto st = Statement::prepare(db, sql);
-    if (!st.ok()) return st.take_error();
-    st->bind_all(params...);
-    return st->run();
-}
 
 // The new company's group of the same name as the source group `group_id`,
 // made (under the same-named parent, when there is one) when missing.
@@ -35,7 +29,7 @@ Result<int64_t> same_named_group(sqlite3* db, int64_t company_id, int64_t source
                          company_id, source_group_id);
     if (!found.ok()) return found.take_error();
     if (*found) return **found;
-    if (auto st = run(db,
+    if (auto st = run_statement(db,
                       "INSERT INTO account_groups (company_id, name, parent_id, nature, is_primary) "
                       "SELECT ?1, s.name, (SELECT n.id FROM account_groups n JOIN account_groups p ON p.name = n.name "
                       "WHERE n.company_id = ?1 AND p.id = s.parent_id), s.nature, s.is_primary "
@@ -50,7 +44,7 @@ Result<int64_t> same_named_group(sqlite3* db, int64_t company_id, int64_t source
 // or the same-named default ledger there, holding `closing` (debit-positive).
 Status carry_ledger(sqlite3* db, int64_t company_id, int64_t source_ledger_id, int64_t group_id, double closing) {
     const double rounded = round2(closing);
-    return run(db,
+    return run_statement(db,
                "INSERT INTO ledgers (company_id, name, group_id, opening_balance, is_debit, address, state, "
                "state_code, pincode, pan, gstin, registration_type, bank_name, account_no, ifsc_code, "
                "credit_period_days, credit_limit) "
@@ -104,7 +98,7 @@ Result<JsonValue> Database::split_company(int64_t source_company_id, const Compa
         auto fallback = db_detail::fallback_group_id(conn_, *new_id);
         if (!*group && !fallback.ok()) return fallback.take_error();
         const double credit = round2(figures->net_profit);
-        if (auto st = run(conn_,
+        if (auto st = run_statement(conn_,
                           "INSERT INTO ledgers (company_id, name, group_id, opening_balance, is_debit) "
                           "VALUES (?1, 'Reserves & Surplus', ?2, ?3, ?4) ON CONFLICT (company_id, name) DO UPDATE SET "
                           "opening_balance = excluded.opening_balance, is_debit = excluded.is_debit",
@@ -117,7 +111,7 @@ Result<JsonValue> Database::split_company(int64_t source_company_id, const Compa
     for (const auto& item : figures->items) {
         auto unit = db_detail::fallback_unit_id(conn_, *new_id);
         if (!unit.ok()) return unit.take_error();
-        if (auto st = run(conn_,
+        if (auto st = run_statement(conn_,
                           "INSERT INTO stock_items (company_id, name, stock_group_id, unit_id, hsn_sac, taxability, "
                           "gst_rate, opening_qty, opening_rate, opening_val) "
                           "SELECT ?1, s.name, NULL, COALESCE((SELECT n.id FROM units n JOIN units u ON u.symbol = n.symbol "

@@ -13,6 +13,7 @@
 
 #include "db/database.h"
 #include "db/default_chart.h"
+#include "db/internal.h"
 #include "db/sqlite.h"
 #include "db/year_close.h"
 #include "models/money.h"
@@ -23,6 +24,7 @@ namespace {
 
 using sqlite::RowReader;
 using sqlite::Statement;
+using db_detail::run_statement;
 using db_detail::is_reserves_name;
 using db_detail::LedgerYear;
 
@@ -41,13 +43,6 @@ int64_t closed_year_of(const std::string& from) {
     return year;
 }
 
-template <class... Ts>
-Status run(sqlite3* db, const char* sql, const Ts&... params) {
-    auto st = Statement::prepare(db, sql);
-    if (!st.ok()) return st.take_error();
-    st->bind_all(params...);
-    return st->run();
-}
 
 // The company's reserves group, created under its capital group (or group
 // 1) when missing. A failed creation fails the rollover: the reserves
@@ -67,7 +62,7 @@ Result<int64_t> reserves_group(sqlite3* db, int64_t company_id) {
     };
     if (auto id = find("Reserves & Surplus")) return *id;
     const int64_t parent = find("Capital Account").value_or(1);
-    if (auto st = run(db,
+    if (auto st = run_statement(db,
                       "INSERT INTO account_groups (company_id, name, parent_id, nature, is_primary) "
                       "VALUES (?1, 'Reserves & Surplus', ?2, 'Liabilities', 0)",
                       company_id, parent);
@@ -107,14 +102,14 @@ Result<JsonValue> Database::rollover_financial_year_locked(int64_t company_id) {
     if (reserves) {
         // Credit-positive: its opening and own movements of the year, plus the result.
         const double balance = -reserves->balance + net_profit;
-        if (auto st = run(conn_, "UPDATE ledgers SET opening_balance = ?1, is_debit = ?2 WHERE id = ?3",
+        if (auto st = run_statement(conn_, "UPDATE ledgers SET opening_balance = ?1, is_debit = ?2 WHERE id = ?3",
                           balance < 0 ? -balance : balance, balance < 0, reserves->id);
             !st.ok())
             return st.take_error();
     } else {
         auto group = reserves_group(conn_, company_id);
         if (!group.ok()) return group.take_error();
-        if (auto st = run(conn_,
+        if (auto st = run_statement(conn_,
                           "INSERT INTO ledgers (company_id, name, group_id, opening_balance, is_debit) "
                           "VALUES (?1, 'Reserves & Surplus', ?2, ?3, ?4)",
                           company_id, *group, net_profit < 0 ? -net_profit : net_profit, net_profit < 0);
@@ -127,10 +122,10 @@ Result<JsonValue> Database::rollover_financial_year_locked(int64_t company_id) {
         if (&l == reserves) continue;
         Status st;
         if (l.nature == "Income" || l.nature == "Expenses") {
-            st = run(conn_, "UPDATE ledgers SET opening_balance = 0.0 WHERE id = ?1", l.id);
+            st = run_statement(conn_, "UPDATE ledgers SET opening_balance = 0.0 WHERE id = ?1", l.id);
         } else {
             const double closing = figures->carried_closing(l);
-            st = run(conn_, "UPDATE ledgers SET opening_balance = ?1, is_debit = ?2 WHERE id = ?3",
+            st = run_statement(conn_, "UPDATE ledgers SET opening_balance = ?1, is_debit = ?2 WHERE id = ?3",
                      round2(closing < 0 ? -closing : closing), closing >= 0, l.id);
         }
         if (!st.ok()) return st.take_error();
@@ -141,7 +136,7 @@ Result<JsonValue> Database::rollover_financial_year_locked(int64_t company_id) {
 
     int32_t revalued = 0;
     for (const auto& item : items) {
-        if (auto st = run(conn_,
+        if (auto st = run_statement(conn_,
                           "UPDATE stock_items SET opening_qty = ?1, opening_rate = ?2, opening_val = ?3 WHERE id = ?4",
                           item.qty, round2(item.rate), round2(item.qty * item.rate), item.id);
             !st.ok())
@@ -149,7 +144,7 @@ Result<JsonValue> Database::rollover_financial_year_locked(int64_t company_id) {
         ++revalued;
     }
 
-    if (auto st = run(conn_, "UPDATE companies SET financial_year_from = ?1, books_from = ?1 WHERE id = ?2",
+    if (auto st = run_statement(conn_, "UPDATE companies SET financial_year_from = ?1, books_from = ?1 WHERE id = ?2",
                       new_start, company_id);
         !st.ok())
         return st.take_error();
@@ -169,13 +164,13 @@ Result<JsonValue> Database::rollover_financial_year_locked(int64_t company_id) {
 namespace {
 
 Status delete_vouchers(sqlite3* db, int64_t company_id) {
-    if (auto st = run(db,
+    if (auto st = run_statement(db,
                       "DELETE FROM voucher_entries WHERE voucher_id IN (SELECT id FROM vouchers WHERE company_id = ?1)",
                       company_id);
         !st.ok())
         return st;
     // Item lines go with their vouchers by the cascade.
-    return run(db, "DELETE FROM vouchers WHERE company_id = ?1", company_id);
+    return run_statement(db, "DELETE FROM vouchers WHERE company_id = ?1", company_id);
 }
 
 }  // namespace
@@ -184,18 +179,18 @@ Status Database::load_sample_demo_data_locked(int64_t company_id) {
     auto tx = sqlite::Transaction::begin(conn_);
     if (!tx.ok()) return tx.take_error();
     if (auto st = delete_vouchers(conn_, company_id); !st.ok()) return st;
-    if (auto st = run(conn_,
+    if (auto st = run_statement(conn_,
                       "UPDATE companies SET name = 'Varnel Trading Co. (Sample)', state = 'Delhi', state_code = '07', "
                       "gstin = ?2 WHERE id = ?1",
                       company_id, default_chart::kSampleGstin);
         !st.ok())
         return st;
-    if (auto st = run(conn_,
+    if (auto st = run_statement(conn_,
                       "UPDATE ledgers SET opening_balance = 25000.0, is_debit = 1 WHERE company_id = ?1 AND name = 'Cash'",
                       company_id);
         !st.ok())
         return st;
-    if (auto st = run(conn_,
+    if (auto st = run_statement(conn_,
                       "UPDATE ledgers SET opening_balance = 150000.0, is_debit = 1 "
                       "WHERE company_id = ?1 AND name = 'State Bank of India'",
                       company_id);
@@ -209,16 +204,16 @@ Status Database::reset_to_clean_company_locked(int64_t company_id, const std::st
     auto tx = sqlite::Transaction::begin(conn_);
     if (!tx.ok()) return tx.take_error();
     if (auto st = delete_vouchers(conn_, company_id); !st.ok()) return st;
-    if (auto st = run(conn_, "DELETE FROM audit_trail WHERE company_id = ?1", company_id); !st.ok()) return st;
-    if (auto st = run(conn_, "UPDATE ledgers SET opening_balance = 0.0 WHERE company_id = ?1", company_id); !st.ok())
+    if (auto st = run_statement(conn_, "DELETE FROM audit_trail WHERE company_id = ?1", company_id); !st.ok()) return st;
+    if (auto st = run_statement(conn_, "UPDATE ledgers SET opening_balance = 0.0 WHERE company_id = ?1", company_id); !st.ok())
         return st;
-    if (auto st = run(conn_,
+    if (auto st = run_statement(conn_,
                       "UPDATE stock_items SET opening_qty = 0.0, opening_rate = 0.0, opening_val = 0.0 "
                       "WHERE company_id = ?1",
                       company_id);
         !st.ok())
         return st;
-    if (auto st = run(conn_, "UPDATE companies SET name = ?2, state = ?3, state_code = ?4, gstin = ?5 WHERE id = ?1",
+    if (auto st = run_statement(conn_, "UPDATE companies SET name = ?2, state = ?3, state_code = ?4, gstin = ?5 WHERE id = ?1",
                       company_id, name, state, state_code, gstin);
         !st.ok())
         return st;

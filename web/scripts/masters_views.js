@@ -3,10 +3,7 @@
 
 // A table cell holding `text` as text; `style` sets its look.
 function textCell(text, style) {
-  const td = document.createElement('td');
-  td.textContent = text == null ? '' : String(text);
-  if (style) Object.assign(td.style, style);
-  return td;
+  return tableCell(text, style ? { style } : {});
 }
 
 function keyCapCell(text) {

@@ -8,13 +8,6 @@ let loadedTallyFileName = '';
 
 const TALLY_LISTENER_ADDRESS = '127.0.0.1:9000';
 
-function tallyCell(text, style) {
-  const cell = document.createElement('td');
-  cell.textContent = text == null ? '' : String(text);
-  if (style) Object.assign(cell.style, style);
-  return cell;
-}
-
 function kilobytes(bytes) {
   return (Number(bytes || 0) / 1024).toFixed(1) + ' KB';
 }
@@ -36,7 +29,7 @@ async function loadTallyXmlView() {
   const body = byId('p9000-log-tbody');
   if (status.logs.length === 0) {
     const row = document.createElement('tr');
-    const cell = tallyCell('No external push events received yet. Server is listening on 127.0.0.1:9000.',
+    const cell = textCell('No external push events received yet. Server is listening on 127.0.0.1:9000.',
       { textAlign: 'center', color: '#64748B' });
     cell.colSpan = 7;
     row.appendChild(cell);
@@ -45,20 +38,20 @@ async function loadTallyXmlView() {
   }
   body.replaceChildren(...status.logs.map((log) => {
     const row = document.createElement('tr');
-    const method = tallyCell('');
+    const method = textCell('');
     const cap = document.createElement('span');
     cap.className = 'kbd';
     cap.textContent = log.method == null ? '' : String(log.method);
     method.appendChild(cap);
     const ok = log.status === 'SUCCESS';
     row.append(
-      tallyCell(log.timestamp, { fontWeight: '700' }),
-      tallyCell(log.client, { fontFamily: 'monospace' }),
+      textCell(log.timestamp, { fontWeight: '700' }),
+      textCell(log.client, { fontFamily: 'monospace' }),
       method,
-      tallyCell(kilobytes(log.payload_bytes)),
-      tallyCell(log.vouchers_imported, { fontWeight: '700', color: '#2563EB' }),
-      tallyCell(log.status, { fontWeight: '700', color: ok ? '#16A34A' : '#DC2626' }),
-      tallyCell(log.message),
+      textCell(kilobytes(log.payload_bytes)),
+      textCell(log.vouchers_imported, { fontWeight: '700', color: '#2563EB' }),
+      textCell(log.status, { fontWeight: '700', color: ok ? '#16A34A' : '#DC2626' }),
+      textCell(log.message),
     );
     return row;
   }));
