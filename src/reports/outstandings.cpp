@@ -43,6 +43,77 @@ std::string trim(const std::string& s) {
     return s.substr(b, e - b + 1);
 }
 
+constexpr const char* kOnAccount = "On Account";
+
+// A ledger that the outstandings account for: one under the debtors or the
+// creditors at any depth, or the party of a bill unless it is a cash or bank
+// ledger.
+struct Party {
+    std::string name;
+    std::optional<std::string> group;
+    double balance = 0.0;  // debit-positive: opening, then the year's entries
+    std::string year_start;
+};
+
+Result<std::unordered_map<int64_t, Party>> read_parties(sqlite3* db, int64_t company_id) {
+    auto q = sqlite::Statement::prepare(db,
+        "WITH RECURSIVE tree(id, kind) AS ("
+        "  SELECT id, CASE WHEN name IN ('Sundry Debtors', 'Sundry Creditors') THEN 1 ELSE 2 END "
+        "  FROM account_groups WHERE company_id = ?1 "
+        "  AND name IN ('Sundry Debtors', 'Sundry Creditors', 'Cash-in-Hand', 'Bank Accounts') "
+        "  UNION SELECT g.id, t.kind FROM account_groups g JOIN tree t ON g.parent_id = t.id "
+        "  WHERE g.company_id = ?1) "
+        "SELECT l.id, l.name, g.name, "
+        "CASE WHEN l.is_debit = 1 THEN l.opening_balance ELSE -l.opening_balance END, "
+        "COALESCE((SELECT financial_year_from FROM companies WHERE id = ?1), '') "
+        "FROM ledgers l LEFT JOIN account_groups g ON g.id = l.group_id "
+        "WHERE l.company_id = ?1 AND (l.group_id IN (SELECT id FROM tree WHERE kind = 1) "
+        "  OR (l.id IN (SELECT party_ledger_id FROM vouchers WHERE company_id = ?1 "
+        "               AND voucher_type IN ('Sales', 'Debit Note', 'Purchase', 'Credit Note')) "
+        "      AND l.group_id NOT IN (SELECT id FROM tree WHERE kind = 2)))");
+    if (!q) return q.take_error();
+    q->bind_all(company_id);
+    std::unordered_map<int64_t, Party> parties;
+    for (;;) {
+        auto more = q->step();
+        if (!more) return more.take_error();
+        if (!*more) break;
+        int64_t id = 0;
+        Party p;
+        std::optional<double> opening;
+        sqlite::RowReader r(*q);
+        r >> id >> p.name >> p.group >> opening >> p.year_start;
+        if (!r.ok()) continue;
+        p.balance = opening.value_or(0.0);
+        parties.emplace(id, std::move(p));
+    }
+    return parties;
+}
+
+// The date of each party's newest entry, for its on-account line.
+Result<std::unordered_map<int64_t, std::string>> latest_entry_dates(
+    sqlite3* db, int64_t company_id, const std::vector<std::pair<int64_t, int64_t>>& parties) {
+    std::vector<int64_t> ids;
+    for (const auto& p : parties) ids.push_back(p.first);
+    auto q = sqlite::Statement::prepare(db,
+        "SELECT e.ledger_id, MAX(v.date) FROM voucher_entries e JOIN vouchers v ON v.id = e.voucher_id "
+        "WHERE e.ledger_id IN (SELECT value FROM json_each(?1)) AND v.company_id = ?2 GROUP BY e.ledger_id");
+    if (!q) return q.take_error();
+    q->bind_all(id_list(ids), company_id);
+    std::unordered_map<int64_t, std::string> dates;
+    for (;;) {
+        auto more = q->step();
+        if (!more) return more.take_error();
+        if (!*more) break;
+        int64_t id = 0;
+        std::string date;
+        sqlite::RowReader r(*q);
+        r >> id >> date;
+        if (r.ok()) dates.emplace(id, std::move(date));
+    }
+    return dates;
+}
+
 void draw(double& remaining, double& pool) {
     if (remaining <= 0 || pool <= 0) return;
     double applied = std::min(remaining, pool);
@@ -75,18 +146,23 @@ Result<OutstandingReport> outstandings(sqlite3* db, int64_t company_id) {
         bills[payable != 0 ? 1 : 0].push_back(std::move(b));
     }
 
+    auto parties = read_parties(db, company_id);
+    if (!parties) return parties.take_error();
+
     // Settlements: credits of every voucher but sales settle receivables,
     // debits of every voucher but purchases settle payables. An "Agst Ref"
     // with a number goes to its reference, everything else to the ledger.
     // Rows that cannot be read as ledger, amount, reference type and number
-    // are left out. One sequential pass over the entries, summed into hash
-    // maps here: cheaper than having the database sort them into groups.
+    // are left out. The same pass sums each party's movements of the
+    // financial year for its closing balance. One sequential pass over the
+    // entries, summed into hash maps here: cheaper than having the database
+    // sort them into groups.
     auto sq = sqlite::Statement::prepare(db,
-        "SELECT e.is_debit, e.ledger_id, e.amount, e.bill_ref_type = 'Agst Ref', e.bill_ref_no "
+        "SELECT e.is_debit, e.ledger_id, e.amount, e.bill_ref_type = 'Agst Ref', e.bill_ref_no, "
+        "CASE v.voucher_type WHEN 'Sales' THEN 1 WHEN 'Purchase' THEN 2 ELSE 0 END, "
+        "v.date >= (SELECT financial_year_from FROM companies WHERE id = ?1) "
         "FROM voucher_entries e NOT INDEXED CROSS JOIN vouchers v ON v.id = e.voucher_id "
-        "WHERE v.company_id = ?1 "
-        "AND ((e.is_debit = 0 AND v.voucher_type <> 'Sales') "
-        "  OR (e.is_debit = 1 AND v.voucher_type <> 'Purchase'))");
+        "WHERE v.company_id = ?1");
     if (!sq) return sq.take_error();
     sq->bind_all(company_id);
     std::array<Pools, 2> pools;
@@ -95,11 +171,19 @@ Result<OutstandingReport> outstandings(sqlite3* db, int64_t company_id) {
         auto more = sq->step();
         if (!more) return more.take_error();
         if (!*more) break;
-        int64_t is_debit = 0, ledger = 0, agst_ref = 0;
+        int64_t is_debit = 0, ledger = 0, agst_ref = 0, bill_kind = 0;
+        std::optional<int64_t> in_year;
         double amount = 0;
         sqlite::RowReader r(*sq);
-        r >> is_debit >> ledger >> amount >> agst_ref >> ref;
+        r >> is_debit >> ledger >> amount >> agst_ref >> ref >> bill_kind >> in_year;
         if (!r.ok()) continue;  // e.g. no reference type
+        if (in_year.value_or(0) != 0) {
+            if (auto it = parties->find(ledger); it != parties->end())
+                it->second.balance += is_debit == 1 ? amount : -amount;
+        }
+        const bool settles_receivable = is_debit == 0 && bill_kind != 1;
+        const bool settles_payable = is_debit == 1 && bill_kind != 2;
+        if (!settles_receivable && !settles_payable) continue;
         Pools& pool = pools[is_debit == 1 ? 1 : 0];
         if (agst_ref && ref)
             pool.by_reference[trim(*ref)] += amount;
@@ -141,6 +225,43 @@ Result<OutstandingReport> outstandings(sqlite3* db, int64_t company_id) {
             static_cast<double>(total_paise) / 100.0;
     }
 
+    // Each party's open bills, receivable less payable, must come to its
+    // closing balance; what they leave over is on account, on the side it
+    // falls: an advance, an opening balance, a note or a payment that no bill
+    // took up.
+    std::unordered_map<int64_t, int64_t> open_paise;
+    for (int side = 0; side < 2; ++side) {
+        const auto& list = side == 0 ? report.receivables : report.payables;
+        for (size_t i = 0; i < list.size(); ++i)
+            if (party_of[side][i]) open_paise[*party_of[side][i]] += (side == 0 ? 1 : -1) * to_paise(list[i].amount);
+    }
+    std::vector<std::pair<int64_t, int64_t>> on_account;  // party, debit-positive paise
+    for (const auto& [id, party] : *parties) {
+        const int64_t left = to_paise(money(party.balance)) - open_paise[id];
+        if (left != 0) on_account.emplace_back(id, left);
+    }
+    if (!on_account.empty()) {
+        std::sort(on_account.begin(), on_account.end());
+        auto dates = latest_entry_dates(db, company_id, on_account);
+        if (!dates) return dates.take_error();
+        for (const auto& [id, paise] : on_account) {
+            const Party& party = parties->at(id);
+            const int side = paise > 0 ? 0 : 1;
+            auto& list = side == 0 ? report.receivables : report.payables;
+            std::string date;
+            if (auto it = dates->find(id); it != dates->end()) date = it->second;
+            else date = party.year_start;
+            list.push_back(OutstandingBill{0, party.name, party.group.value_or(kSides[side].default_group),
+                                           kOnAccount, date, static_cast<double>(paise > 0 ? paise : -paise) / 100.0,
+                                           kSides[side].bill_type});
+            party_of[side].push_back(std::nullopt);  // named already
+            (side == 0 ? report.total_receivable : report.total_payable) +=
+                static_cast<double>(paise > 0 ? paise : -paise) / 100.0;
+        }
+        report.total_receivable = money(report.total_receivable);
+        report.total_payable = money(report.total_payable);
+    }
+
     // Names of the open bills' parties: "Party" when the voucher has none
     // or its ledger row is missing, the side's default group when the
     // ledger has no group.
@@ -166,6 +287,7 @@ Result<OutstandingReport> outstandings(sqlite3* db, int64_t company_id) {
     for (int side = 0; side < 2; ++side) {
         auto& list = side == 0 ? report.receivables : report.payables;
         for (size_t i = 0; i < list.size(); ++i) {
+            if (list[i].voucher_number == kOnAccount && list[i].id == 0) continue;  // named from the party
             const std::optional<Names>* n = nullptr;
             if (party_of[side][i]) n = &named[*party_of[side][i]];
             list[i].party_name = n && *n ? (*n)->party : "Party";

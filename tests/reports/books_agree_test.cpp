@@ -2,6 +2,8 @@
 // books' own trial balance: stock carried across year ends, vouchers
 // balanced through round-off, masters of one company only, restores.
 #include <cmath>
+#include <map>
+#include <random>
 
 #include "books_fixture.h"
 #include "reports/reports.h"
@@ -112,6 +114,151 @@ TEST_F(BooksTest, AnotherCompanysVoucherNeverMovesTheseStatements) {
     auto tb = Reports::get_trial_balance(db(), 1);
     ASSERT_TRUE(tb.ok());
     EXPECT_TRUE(tb->is_balanced);
+}
+
+// Receivable less payable of every party named in the outstandings, in paise.
+std::map<std::string, int64_t> outstanding_by_party(const OutstandingReport& r) {
+    std::map<std::string, int64_t> out;
+    for (const auto& b : r.receivables) out[b.party_name] += std::llround(b.amount * 100);
+    for (const auto& b : r.payables) out[b.party_name] -= std::llround(b.amount * 100);
+    return out;
+}
+
+// Debit-positive closing balance of every ledger in the trial balance, in paise.
+std::map<std::string, int64_t> ledger_balances(const TrialBalanceReport& tb) {
+    std::map<std::string, int64_t> out;
+    for (const auto& row : tb.rows) out[row.ledger_name] += std::llround((row.debit - row.credit) * 100);
+    return out;
+}
+
+void expect_outstandings_agree_with_ledgers(Database& db, const std::vector<std::string>& parties) {
+    auto os = Reports::get_outstandings(db, 1);
+    auto tb = Reports::get_trial_balance(db, 1);
+    ASSERT_TRUE(os.ok() && tb.ok());
+    EXPECT_TRUE(tb->is_balanced) << tb->total_debit << " against " << tb->total_credit;
+    const auto open = outstanding_by_party(*os);
+    const auto balances = ledger_balances(*tb);
+    for (const auto& name : parties) {
+        const int64_t o = open.count(name) ? open.at(name) : 0;
+        const int64_t b = balances.count(name) ? balances.at(name) : 0;
+        EXPECT_EQ(o, b) << name;
+    }
+    int64_t receivable = 0, payable = 0;
+    for (const auto& bill : os->receivables) receivable += std::llround(bill.amount * 100);
+    for (const auto& bill : os->payables) payable += std::llround(bill.amount * 100);
+    EXPECT_EQ(receivable, std::llround(os->total_receivable * 100));
+    EXPECT_EQ(payable, std::llround(os->total_payable * 100));
+}
+
+// A sale settled by a receipt and then reversed by a credit note leaves the
+// customer 1 180 in credit; a purchase paid and then returned by a debit
+// note leaves the supplier 590 in debit. Each stands on account.
+TEST_F(BooksTest, NotesThatNoBillAbsorbsStandOnAccount) {
+    post("Sales", "S-1", "2026-05-01", kDhanvek, {dr(kDhanvek, 1180), cr(kSales, 1000), cr(kCgst, 90), cr(kSgst, 90)});
+    post("Receipt", "R-1", "2026-05-05", kDhanvek, {dr(kCash, 1180), cr(kDhanvek, 1180, "Agst Ref", "S-1")});
+    post("Credit Note", "CN-1", "2026-05-09", kDhanvek,
+         {dr(kSales, 1000), dr(kCgst, 90), dr(kSgst, 90), cr(kDhanvek, 1180, "Agst Ref", "S-1")});
+    post("Purchase", "P-1", "2026-05-02", kTorvane, {dr(kPurchase, 500), dr(kIgst, 90), cr(kTorvane, 590)});
+    post("Payment", "Y-1", "2026-05-06", kTorvane, {dr(kTorvane, 590), cr(kStateBank, 590)});
+    post("Debit Note", "DN-1", "2026-05-10", kTorvane, {dr(kTorvane, 590), cr(kPurchase, 500), cr(kIgst, 90)});
+
+    auto os = Reports::get_outstandings(db(), 1);
+    ASSERT_TRUE(os.ok()) << os.error();
+    ASSERT_EQ(os->payables.size(), 1u);
+    EXPECT_EQ(os->payables[0].party_name, "Dhanvek Stores Delhi");
+    EXPECT_EQ(os->payables[0].voucher_number, "On Account");
+    EXPECT_DOUBLE_EQ(os->payables[0].amount, 1180.0);
+    EXPECT_EQ(os->payables[0].date, "2026-05-09");
+    ASSERT_EQ(os->receivables.size(), 1u);
+    EXPECT_EQ(os->receivables[0].party_name, "Torvane India Limited");
+    EXPECT_EQ(os->receivables[0].voucher_number, "On Account");
+    EXPECT_DOUBLE_EQ(os->receivables[0].amount, 590.0);
+    EXPECT_DOUBLE_EQ(os->total_receivable, 590.0);
+    EXPECT_DOUBLE_EQ(os->total_payable, 1180.0);
+    expect_outstandings_agree_with_ledgers(db(), {"Dhanvek Stores Delhi", "Torvane India Limited"});
+
+    // Ageing counts the on-account amounts too.
+    auto ageing = Reports::get_ageing_analysis(db(), 1);
+    ASSERT_TRUE(ageing.ok());
+    EXPECT_DOUBLE_EQ(ageing->payables_ageing.total, 1180.0);
+    EXPECT_DOUBLE_EQ(ageing->receivables_ageing.total, 590.0);
+}
+
+// A seeded random book of a few hundred vouchers, with alterations and
+// deletions: the trial balance balances to the paisa and every party's
+// outstandings equal its ledger.
+TEST_F(BooksTest, RandomBookKeepsBothInvariants) {
+    std::mt19937 rng(16);
+    auto between = [&](int lo, int hi) { return std::uniform_int_distribution<int>(lo, hi)(rng); };
+    auto amount = [&] { return between(100, 500000) / 100.0; };
+    std::vector<int64_t> customers = {kDhanvek}, suppliers = {kTorvane, kBrenvik};
+    std::vector<std::string> names = {"Dhanvek Stores Delhi", "Torvane India Limited", "Brenvik Limited"};
+    for (int i = 0; i < 4; ++i) {
+        names.push_back("Customer " + std::to_string(i));
+        customers.push_back(add_ledger(names.back(), group_id("Sundry Debtors"), i * 250.5, i % 2 == 0));
+        names.push_back("Supplier " + std::to_string(i));
+        suppliers.push_back(add_ledger(names.back(), group_id("Sundry Creditors"), i * 99.99, false));
+    }
+    std::vector<std::string> sale_numbers, purchase_numbers;
+    std::vector<int64_t> ids;
+    for (int n = 0; n < 300; ++n) {
+        const int month = between(4, 12);
+        const std::string date = "2026-" + std::string(month < 10 ? "0" : "") + std::to_string(month) + "-" +
+                                 std::to_string(10 + between(0, 18));
+        const std::string no = std::to_string(n);
+        const double a = amount();
+        const double tax = std::round(a * 9) / 100;  // 9 % each side
+        // Up to 0.05 out of balance now and then.
+        const double skew = between(0, 4) == 0 ? between(-5, 5) / 100.0 : 0.0;
+        const int64_t c = customers[between(0, int(customers.size()) - 1)];
+        const int64_t s = suppliers[between(0, int(suppliers.size()) - 1)];
+        const bool by_ref = between(0, 1) == 1;
+        switch (between(0, 6)) {
+            case 0:
+            case 1:
+                ids.push_back(post("Sales", "S-" + no, date, c,
+                                   {dr(c, a + 2 * tax + skew), cr(kSales, a), cr(kCgst, tax), cr(kSgst, tax)}));
+                sale_numbers.push_back("S-" + no);
+                break;
+            case 2:
+                ids.push_back(post("Purchase", "P-" + no, date, s, {dr(kPurchase, a), dr(kIgst, 2 * tax), cr(s, a + 2 * tax)}));
+                purchase_numbers.push_back("P-" + no);
+                break;
+            case 3: {
+                std::optional<std::string> ref;
+                if (by_ref && !sale_numbers.empty()) ref = sale_numbers[between(0, int(sale_numbers.size()) - 1)];
+                ids.push_back(post("Receipt", "R-" + no, date, c,
+                                   {dr(kCash, a), cr(c, a, ref ? "Agst Ref" : "On Account", ref)}));
+                break;
+            }
+            case 4: {
+                std::optional<std::string> ref;
+                if (by_ref && !purchase_numbers.empty())
+                    ref = purchase_numbers[between(0, int(purchase_numbers.size()) - 1)];
+                ids.push_back(post("Payment", "Y-" + no, date, s,
+                                   {dr(s, a, ref ? "Agst Ref" : "On Account", ref), cr(kStateBank, a)}));
+                break;
+            }
+            case 5:
+                ids.push_back(post("Credit Note", "CN-" + no, date, c, {dr(kSales, a), cr(c, a)}));
+                break;
+            default:
+                ids.push_back(post("Debit Note", "DN-" + no, date, s, {dr(s, a + skew), cr(kPurchase, a)}));
+                break;
+        }
+    }
+    // Alter every seventh voucher's amounts, delete every eleventh.
+    for (size_t i = 0; i < ids.size(); i += 7) {
+        auto v = db().get_voucher_by_id(ids[i]);
+        ASSERT_TRUE(v.ok() && v->has_value());
+        Voucher altered = **v;
+        for (auto& e : altered.entries) e.amount = e.amount * 2;
+        altered.entries.back().amount += 0.03;
+        ASSERT_TRUE(db().update_voucher(altered).ok());
+    }
+    for (size_t i = 3; i < ids.size(); i += 11) ASSERT_TRUE(*db().delete_voucher(ids[i]));
+
+    expect_outstandings_agree_with_ledgers(db(), names);
 }
 
 }  // namespace
