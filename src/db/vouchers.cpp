@@ -181,6 +181,29 @@ Result<std::vector<Voucher>> Database::get_vouchers_locked(int64_t company_id, i
     return heads;
 }
 
+#define ZELVORA_IDS_BETWEEN "(SELECT id FROM vouchers WHERE company_id = ?1 AND date >= ?2 AND date < ?3)"
+
+Result<std::vector<Voucher>> Database::get_vouchers_between_locked(int64_t company_id, const std::string& from,
+                                                                   const std::string& to) {
+    auto tx = sqlite::Transaction::begin(conn_);
+    if (!tx.ok()) return tx.take_error();
+    auto st = Statement::prepare(conn_, ZELVORA_HEAD_SELECT
+                                 "WHERE v.company_id = ?1 AND v.date >= ?2 AND v.date < ?3 "
+                                 "ORDER BY v.date DESC, v.id DESC");
+    if (!st.ok()) return st.take_error();
+    st->bind_all(company_id, from, to);
+    auto heads = sqlite::query_all<Voucher>(*st, read_head);
+    if (!heads.ok() || heads->empty()) return heads;
+    auto lines = attach_lines(conn_, *heads,
+                              ZELVORA_ENTRY_SELECT "WHERE ve.voucher_id IN " ZELVORA_IDS_BETWEEN
+                                                   " ORDER BY ve.voucher_id, ve.id",
+                              ZELVORA_ITEM_SELECT "WHERE ie.voucher_id IN " ZELVORA_IDS_BETWEEN
+                                                  " ORDER BY ie.voucher_id, ie.id",
+                              company_id, from, to);
+    if (!lines.ok()) return lines.take_error();
+    return heads;
+}
+
 Result<std::optional<Voucher>> Database::get_voucher_by_id_locked(int64_t voucher_id) {
     auto tx = sqlite::Transaction::begin(conn_);
     if (!tx.ok()) return tx.take_error();

@@ -101,7 +101,9 @@ TEST_F(VoucherRulesTest, AmountsBeyondWhatThePaiseSumsHoldAreRefused) {
         v.entries = {entry(kCash, c.amount, true), entry(kCapital, c.amount, false)};
         auto id = db_->create_voucher(v);
         EXPECT_EQ(!id.ok(), c.refused) << (id.ok() ? "" : id.error());
-        if (c.refused && !id.ok() && std::isfinite(c.amount)) EXPECT_NE(id.error().find("too large"), std::string::npos) << id.error();
+        if (c.refused && !id.ok() && std::isfinite(c.amount)) {
+            EXPECT_NE(id.error().find("too large"), std::string::npos) << id.error();
+        }
     }
     // An item line's amount is held to the same limit.
     Voucher v = sales_voucher("J-9", 10);
