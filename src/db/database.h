@@ -36,8 +36,9 @@ public:
     Database(const Database&) = delete;
     Database& operator=(const Database&) = delete;
 
-    // Fills every master table that is still empty with the sample company
-    // and its masters. Run by open(); safe to run again.
+    // Seeds a new books file (one with no company yet) with the sample
+    // company and its masters; books that have a company are left as they
+    // are, empty tables included. Run by open(); safe to run again.
     Status seed_defaults();
 
     // --- Companies -------------------------------------------------------
