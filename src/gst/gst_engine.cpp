@@ -44,7 +44,7 @@ std::optional<GstPeriod> parse_gst_period(std::string_view mmyyyy) {
     const int month = (mmyyyy[0] - '0') * 10 + (mmyyyy[1] - '0');
     const int year = std::stoi(std::string(mmyyyy.substr(2)));
     if (month < 1 || month > 12) return std::nullopt;
-    char from[16], to[16];
+    char from[24], to[24];
     std::snprintf(from, sizeof from, "%04d-%02d-01", year, month);
     if (month == 12) std::snprintf(to, sizeof to, "%04d-01-01", year + 1);
     else std::snprintf(to, sizeof to, "%04d-%02d-01", year, month + 1);

@@ -250,8 +250,8 @@ Result<double> read_ledger_group_total(sqlite3* db, int64_t company_id,
         "   FROM ledgers l WHERE l.company_id = ?1 "
         "   AND l.group_id IN (SELECT value FROM json_each(?2))) + "
         "(SELECT TOTAL(CASE WHEN e.is_debit = 1 THEN e.amount ELSE -e.amount END) "
-        "   FROM ledgers l JOIN voucher_entries e ON e.ledger_id = l.id "
-        "   JOIN vouchers v ON v.id = e.voucher_id "
+        "   FROM ledgers l CROSS JOIN voucher_entries e ON e.ledger_id = l.id "
+        "   CROSS JOIN vouchers v ON v.id = e.voucher_id "
         "   WHERE l.company_id = ?1 AND v.company_id = ?1 "
         "   AND l.group_id IN (SELECT value FROM json_each(?2)))",
         company_id, id_list(group_ids));

@@ -53,6 +53,7 @@ struct Party {
     std::optional<std::string> group;
     double balance = 0.0;  // debit-positive: opening, then the year's entries
     std::string year_start;
+    std::string latest;  // date of its newest entry, for its on-account line
 };
 
 Result<std::unordered_map<int64_t, Party>> read_parties(sqlite3* db, int64_t company_id) {
@@ -88,30 +89,6 @@ Result<std::unordered_map<int64_t, Party>> read_parties(sqlite3* db, int64_t com
         parties.emplace(id, std::move(p));
     }
     return parties;
-}
-
-// The date of each party's newest entry, for its on-account line.
-Result<std::unordered_map<int64_t, std::string>> latest_entry_dates(
-    sqlite3* db, int64_t company_id, const std::vector<std::pair<int64_t, int64_t>>& parties) {
-    std::vector<int64_t> ids;
-    for (const auto& p : parties) ids.push_back(p.first);
-    auto q = sqlite::Statement::prepare(db,
-        "SELECT e.ledger_id, MAX(v.date) FROM voucher_entries e JOIN vouchers v ON v.id = e.voucher_id "
-        "WHERE e.ledger_id IN (SELECT value FROM json_each(?1)) AND v.company_id = ?2 GROUP BY e.ledger_id");
-    if (!q) return q.take_error();
-    q->bind_all(id_list(ids), company_id);
-    std::unordered_map<int64_t, std::string> dates;
-    for (;;) {
-        auto more = q->step();
-        if (!more) return more.take_error();
-        if (!*more) break;
-        int64_t id = 0;
-        std::string date;
-        sqlite::RowReader r(*q);
-        r >> id >> date;
-        if (r.ok()) dates.emplace(id, std::move(date));
-    }
-    return dates;
 }
 
 void draw(double& remaining, double& pool) {
@@ -160,7 +137,7 @@ Result<OutstandingReport> outstandings(sqlite3* db, int64_t company_id) {
     auto sq = sqlite::Statement::prepare(db,
         "SELECT e.is_debit, e.ledger_id, e.amount, e.bill_ref_type = 'Agst Ref', e.bill_ref_no, "
         "CASE v.voucher_type WHEN 'Sales' THEN 1 WHEN 'Purchase' THEN 2 ELSE 0 END, "
-        "v.date >= (SELECT financial_year_from FROM companies WHERE id = ?1) "
+        "v.date >= (SELECT financial_year_from FROM companies WHERE id = ?1), v.date "
         "FROM voucher_entries e NOT INDEXED CROSS JOIN vouchers v ON v.id = e.voucher_id "
         "WHERE v.company_id = ?1");
     if (!sq) return sq.take_error();
@@ -177,9 +154,13 @@ Result<OutstandingReport> outstandings(sqlite3* db, int64_t company_id) {
         sqlite::RowReader r(*sq);
         r >> is_debit >> ledger >> amount >> agst_ref >> ref >> bill_kind >> in_year;
         if (!r.ok()) continue;  // e.g. no reference type
-        if (in_year.value_or(0) != 0) {
-            if (auto it = parties->find(ledger); it != parties->end())
-                it->second.balance += is_debit == 1 ? amount : -amount;
+        if (auto it = parties->find(ledger); it != parties->end()) {
+            Party& party = it->second;
+            if (in_year.value_or(0) != 0) party.balance += is_debit == 1 ? amount : -amount;
+            sqlite::RowReader date_column(*sq, 7);
+            std::optional<std::string> date;
+            date_column >> date;
+            if (date_column.ok() && date && *date > party.latest) party.latest = std::move(*date);
         }
         const bool settles_receivable = is_debit == 0 && bill_kind != 1;
         const bool settles_payable = is_debit == 1 && bill_kind != 2;
@@ -242,15 +223,11 @@ Result<OutstandingReport> outstandings(sqlite3* db, int64_t company_id) {
     }
     if (!on_account.empty()) {
         std::sort(on_account.begin(), on_account.end());
-        auto dates = latest_entry_dates(db, company_id, on_account);
-        if (!dates) return dates.take_error();
         for (const auto& [id, paise] : on_account) {
             const Party& party = parties->at(id);
             const int side = paise > 0 ? 0 : 1;
             auto& list = side == 0 ? report.receivables : report.payables;
-            std::string date;
-            if (auto it = dates->find(id); it != dates->end()) date = it->second;
-            else date = party.year_start;
+            const std::string& date = party.latest.empty() ? party.year_start : party.latest;
             list.push_back(OutstandingBill{0, party.name, party.group.value_or(kSides[side].default_group),
                                            kOnAccount, date, static_cast<double>(paise > 0 ? paise : -paise) / 100.0,
                                            kSides[side].bill_type});
