@@ -149,19 +149,24 @@ Result<OutstandingReport> outstandings(sqlite3* db, int64_t company_id) {
         if (!more) return more.take_error();
         if (!*more) break;
         int64_t is_debit = 0, ledger = 0, agst_ref = 0, bill_kind = 0;
-        std::optional<int64_t> in_year;
         double amount = 0;
-        sqlite::RowReader r(*sq);
-        r >> is_debit >> ledger >> amount >> agst_ref >> ref >> bill_kind >> in_year;
-        if (!r.ok()) continue;  // e.g. no reference type
+        sqlite::RowReader line(*sq);
+        line >> is_debit >> ledger >> amount;
+        if (!line.ok()) continue;
+        // A party's balance counts every line, as the trial balance does,
+        // also one whose reference cannot be read.
         if (auto it = parties->find(ledger); it != parties->end()) {
             Party& party = it->second;
-            if (in_year.value_or(0) != 0) party.balance += is_debit == 1 ? amount : -amount;
-            sqlite::RowReader date_column(*sq, 7);
+            sqlite::RowReader when(*sq, 6);
+            std::optional<int64_t> in_year;
             std::optional<std::string> date;
-            date_column >> date;
-            if (date_column.ok() && date && *date > party.latest) party.latest = std::move(*date);
+            when >> in_year >> date;
+            if (in_year.value_or(0) != 0) party.balance += is_debit == 1 ? amount : -amount;
+            if (when.ok() && date && *date > party.latest) party.latest = std::move(*date);
         }
+        sqlite::RowReader r(*sq, 3);
+        r >> agst_ref >> ref >> bill_kind;
+        if (!r.ok()) continue;  // e.g. no reference type
         const bool settles_receivable = is_debit == 0 && bill_kind != 1;
         const bool settles_payable = is_debit == 1 && bill_kind != 2;
         if (!settles_receivable && !settles_payable) continue;
