@@ -1,5 +1,6 @@
-// GST returns over a 100k-voucher book. The baseline is the plain voucher
-// list read of the same 1000-voucher window that both returns look at.
+// GST returns over a 100k-voucher book. The baseline is the plain read of
+// the vouchers of the tax period that both returns cover by default (the
+// month of the newest voucher).
 #include <benchmark/benchmark.h>
 #include <unistd.h>
 
@@ -54,10 +55,15 @@ Book& book() {
     return b;
 }
 
-void BM_VoucherListWindow(benchmark::State& state) {
+void BM_VoucherListPeriod(benchmark::State& state) {
     auto& db = book().db();
+    auto newest = db.get_vouchers(1, 1);
+    if (!newest.ok() || newest->empty()) return state.SkipWithError("no voucher");
+    const std::string month = newest->front().date.substr(0, 7);
+    auto period = parse_gst_period(month.substr(5, 2) + month.substr(0, 4));
+    if (!period) return state.SkipWithError("no period");
     for (auto _ : state) {
-        auto r = db.get_vouchers(1, kGstVoucherWindow);
+        auto r = db.get_vouchers_between(1, period->from, period->to);
         if (!r.ok()) state.SkipWithError(r.error().c_str());
         benchmark::DoNotOptimize(r);
     }
@@ -93,7 +99,7 @@ void BM_Gstr3b(benchmark::State& state) {
     }
 }
 
-BENCHMARK(BM_VoucherListWindow)->Unit(benchmark::kMillisecond)->MinTime(2.0);
+BENCHMARK(BM_VoucherListPeriod)->Unit(benchmark::kMillisecond)->MinTime(2.0);
 BENCHMARK(BM_Gstr1)->Unit(benchmark::kMillisecond)->MinTime(2.0);
 BENCHMARK(BM_Gstr1Download)->Unit(benchmark::kMillisecond)->MinTime(2.0);
 BENCHMARK(BM_Gstr3b)->Unit(benchmark::kMillisecond)->MinTime(2.0);

@@ -168,6 +168,10 @@ Result<std::vector<Voucher>> Database::get_vouchers(int64_t company_id, int64_t 
 Result<std::optional<Voucher>> Database::get_voucher_by_id(int64_t voucher_id) {
     ZELVORA_LOCKED(get_voucher_by_id_locked(voucher_id));
 }
+Result<std::vector<Voucher>> Database::get_vouchers_between(int64_t company_id, const std::string& from,
+                                                            const std::string& to) {
+    ZELVORA_LOCKED(get_vouchers_between_locked(company_id, from, to));
+}
 Result<bool> Database::delete_voucher(int64_t voucher_id) { ZELVORA_LOCKED(delete_voucher_locked(voucher_id)); }
 // create_voucher and update_voucher check the record before the lock
 // (vouchers.cpp).

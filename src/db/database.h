@@ -37,8 +37,9 @@ public:
     Database(const Database&) = delete;
     Database& operator=(const Database&) = delete;
 
-    // Fills every master table that is still empty with the sample company
-    // and its masters. Run by open(); safe to run again.
+    // Seeds a new books file (one with no company yet) with the sample
+    // company and its masters; books that have a company are left as they
+    // are, empty tables included. Run by open(); safe to run again.
     Status seed_defaults();
 
     // --- Companies -------------------------------------------------------
@@ -89,6 +90,10 @@ public:
     // Newest first (date, then id, descending); a negative limit lists all.
     Result<std::vector<Voucher>> get_vouchers(int64_t company_id, int64_t limit);
     Result<std::optional<Voucher>> get_voucher_by_id(int64_t voucher_id);
+    // Every voucher of the company dated on or after `from` and before `to`
+    // (dates compared as text), newest first as get_vouchers lists them.
+    Result<std::vector<Voucher>> get_vouchers_between(int64_t company_id, const std::string& from,
+                                                      const std::string& to);
     Result<int64_t> create_voucher(const Voucher& voucher);
     // For importers that post many vouchers at once: the checks and writes of
     // create_voucher on the connection that with_connection() hands out,
@@ -187,6 +192,8 @@ private:
     // Vouchers (vouchers.cpp).
     Result<std::vector<Voucher>> get_vouchers_locked(int64_t company_id, int64_t limit);
     Result<std::optional<Voucher>> get_voucher_by_id_locked(int64_t voucher_id);
+    Result<std::vector<Voucher>> get_vouchers_between_locked(int64_t company_id, const std::string& from,
+                                                             const std::string& to);
     Result<int64_t> create_voucher_locked(const Voucher& voucher);
     // The record checks of a new voucher, and its rows (head, lines, audit)
     // written on `conn` inside a transaction that the caller holds open.

@@ -8,6 +8,7 @@
 
 #include "db/sqlite.h"
 #include "models/result.h"
+#include "models/voucher.h"
 
 namespace zelvora::db_detail {
 
@@ -40,5 +41,21 @@ Status run_statement(sqlite3* db, const char* sql, const Ts&... params) {
 // Fails when a company other than 1 has no group (unit) at all.
 Result<int64_t> fallback_group_id(sqlite3* db, int64_t company_id);
 Result<int64_t> fallback_unit_id(sqlite3* db, int64_t company_id);
+
+// Fixed-point with two decimals and every integer digit, however large the
+// amount.
+std::string two_decimals(double x);
+
+// The checks made on a voucher record alone, before the lock is taken:
+// entries present, every amount within what the books can add up, and the
+// balance within the allowance of 0.05, decided in whole paise.
+Status check_voucher_record(const Voucher& voucher, bool alteration);
+
+// The voucher as it is written for `company_id`: refused when a ledger,
+// stock item, godown or cost centre it names belongs to another company;
+// otherwise its lines in whole paise and, when it is out of balance by the
+// allowance, one more line to the company's round-off ledger (created when
+// first needed) that balances it.
+Result<Voucher> voucher_for_books(sqlite3* db, const Voucher& voucher, int64_t company_id);
 
 }  // namespace zelvora::db_detail

@@ -41,6 +41,31 @@ struct Rule {
     std::initializer_list<std::string_view> keywords;
     const char* group;
 };
+
+bool is_letter(char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'); }
+
+// True when `word` stands in `lower` as a word of its own, so that "rent"
+// finds "Shop Rent" but not "Current Account".
+bool has_word(const std::string& lower, std::string_view word) {
+    for (size_t at = lower.find(word); at != std::string::npos; at = lower.find(word, at + 1)) {
+        const size_t end = at + word.size();
+        if ((at == 0 || !is_letter(lower[at - 1])) && (end == lower.size() || !is_letter(lower[end]))) return true;
+    }
+    return false;
+}
+
+// Words of an expense or income that decide before the bank and cash words:
+// "Bank Charges" is an expense, not a bank account. Whole words only, since
+// "rent" is also inside "Current".
+const Rule kWordRules[] = {
+    {{"discount received"}, "Indirect Incomes"},
+    {{"charge", "charges", "fee", "fees", "commission", "interest paid", "freight", "discount", "rent", "salary",
+      "wages"},
+     "Indirect Expenses"},
+};
+// The rules before which the word rules are tested.
+constexpr std::string_view kFirstAfterWords = "Bank Accounts";
+
 // Tested in order, each keyword of a rule in order; the first hit decides.
 const Rule kRules[] = {
     {{"sales"}, "Sales Accounts"},
@@ -60,9 +85,14 @@ const Rule kRules[] = {
 
 std::string group_for_ledger_name(std::string_view name, bool is_debit) {
     const std::string lower = lower_for_keywords(name);
-    for (const auto& rule : kRules)
+    for (const auto& rule : kRules) {
+        if (rule.group == kFirstAfterWords)
+            for (const auto& words : kWordRules)
+                for (auto word : words.keywords)
+                    if (has_word(lower, word)) return words.group;
         for (auto keyword : rule.keywords)
             if (lower.find(keyword) != std::string::npos) return rule.group;
+    }
     return is_debit ? "Sundry Debtors" : "Sundry Creditors";
 }
 

@@ -164,13 +164,16 @@ Status insert_pairs(sqlite3* db, const char* sql, const NamePair* rows, size_t n
     return {};
 }
 
-// The seeding proper; each table is judged by itself and only an empty one
-// is filled.
+// The seeding proper, for a new books file only: once a company exists the
+// books are the user's, and a table that is empty there (one an upgrade has
+// just created, or one the user emptied) stays empty, so that a restored
+// older backup never gains sample stock that no voucher bought. Within a new
+// file each table is still judged by itself and only an empty one is filled.
 Status seed_tables(sqlite3* db) {
     auto companies = count_rows(db, "SELECT COUNT(*) FROM companies");
     if (!companies.ok()) return companies.take_error();
-    if (*companies == 0)
-        if (auto st = seed_company_row(db); !st.ok()) return st;
+    if (*companies != 0) return {};
+    if (auto st = seed_company_row(db); !st.ok()) return st;
 
     auto groups = count_rows(db, "SELECT COUNT(*) FROM account_groups");
     if (!groups.ok()) return groups.take_error();

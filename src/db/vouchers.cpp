@@ -5,6 +5,7 @@
 #include <unordered_map>
 
 #include "db/database.h"
+#include "db/internal.h"
 #include "db/sqlite.h"
 
 namespace zelvora {
@@ -14,30 +15,9 @@ namespace {
 using sqlite::RowReader;
 using sqlite::Statement;
 
-// Fixed-point with two decimals and every integer digit, however large the
-// amount (a double can need over 300 of them).
-std::string two_decimals(double x) {
-    const int n = std::snprintf(nullptr, 0, "%.2f", x);
-    if (n <= 0) return {};
-    std::string out(static_cast<size_t>(n) + 1, '\0');
-    std::snprintf(out.data(), out.size(), "%.2f", x);
-    out.resize(static_cast<size_t>(n));
-    return out;
-}
+using db_detail::two_decimals;
 
-// The checks made on the record alone, before the lock is taken.
-Status check_voucher(const Voucher& v, bool alteration) {
-    if (alteration && !v.id) return fail("Voucher ID is required for alteration");
-    if (v.entries.empty()) return fail("Voucher must contain at least one entry");
-    double debit = 0.0, credit = 0.0;
-    for (const auto& e : v.entries) (e.is_debit ? debit : credit) += e.amount;
-    const double diff = std::fabs(debit - credit);
-    // NaN amounts would slip past a plain "greater than" test.
-    if (diff > 0.05 || std::isnan(diff))
-        return fail("Double-entry imbalance! Total Debit: " + two_decimals(debit) +
-                    ", Total Credit: " + two_decimals(credit) + ", Diff: " + two_decimals(diff));
-    return {};
-}
+Status check_voucher(const Voucher& v, bool alteration) { return db_detail::check_voucher_record(v, alteration); }
 
 const char* normalised_bill_ref_type(const std::string& t) {
     if (t == "Agst Ref") return "Agst Ref";
@@ -201,6 +181,29 @@ Result<std::vector<Voucher>> Database::get_vouchers_locked(int64_t company_id, i
     return heads;
 }
 
+#define ZELVORA_IDS_BETWEEN "(SELECT id FROM vouchers WHERE company_id = ?1 AND date >= ?2 AND date < ?3)"
+
+Result<std::vector<Voucher>> Database::get_vouchers_between_locked(int64_t company_id, const std::string& from,
+                                                                   const std::string& to) {
+    auto tx = sqlite::Transaction::begin(conn_);
+    if (!tx.ok()) return tx.take_error();
+    auto st = Statement::prepare(conn_, ZELVORA_HEAD_SELECT
+                                 "WHERE v.company_id = ?1 AND v.date >= ?2 AND v.date < ?3 "
+                                 "ORDER BY v.date DESC, v.id DESC");
+    if (!st.ok()) return st.take_error();
+    st->bind_all(company_id, from, to);
+    auto heads = sqlite::query_all<Voucher>(*st, read_head);
+    if (!heads.ok() || heads->empty()) return heads;
+    auto lines = attach_lines(conn_, *heads,
+                              ZELVORA_ENTRY_SELECT "WHERE ve.voucher_id IN " ZELVORA_IDS_BETWEEN
+                                                   " ORDER BY ve.voucher_id, ve.id",
+                              ZELVORA_ITEM_SELECT "WHERE ie.voucher_id IN " ZELVORA_IDS_BETWEEN
+                                                  " ORDER BY ie.voucher_id, ie.id",
+                              company_id, from, to);
+    if (!lines.ok()) return lines.take_error();
+    return heads;
+}
+
 Result<std::optional<Voucher>> Database::get_voucher_by_id_locked(int64_t voucher_id) {
     auto tx = sqlite::Transaction::begin(conn_);
     if (!tx.ok()) return tx.take_error();
@@ -241,7 +244,10 @@ Result<int64_t> Database::create_voucher_locked(const Voucher& v) {
 
 Status Database::check_new_voucher(const Voucher& v) { return check_voucher(v, false); }
 
-Result<int64_t> Database::insert_voucher_rows(sqlite3* conn, const Voucher& v) {
+Result<int64_t> Database::insert_voucher_rows(sqlite3* conn, const Voucher& record) {
+    auto books = db_detail::voucher_for_books(conn, record, record.company_id);
+    if (!books.ok()) return books.take_error();
+    const Voucher& v = *books;
     auto head = Statement::prepare(conn,
                                    "INSERT INTO vouchers (company_id, voucher_type, voucher_number, date, "
                                    "party_ledger_id, narration, place_of_supply, is_invoice, total_amount) "
@@ -257,8 +263,8 @@ Result<int64_t> Database::insert_voucher_rows(sqlite3* conn, const Voucher& v) {
     return id;
 }
 
-Result<bool> Database::update_voucher_locked(const Voucher& v) {
-    const int64_t id = *v.id;
+Result<bool> Database::update_voucher_locked(const Voucher& record) {
+    const int64_t id = *record.id;
     auto tx = sqlite::Transaction::begin(conn_);
     if (!tx.ok()) return tx.take_error();
 
@@ -279,6 +285,9 @@ Result<bool> Database::update_voucher_locked(const Voucher& v) {
     });
     if (!stored.ok()) return stored.take_error();
     if (!*stored) return false;  // no such voucher: nothing is written
+    auto books = db_detail::voucher_for_books(conn_, record, (*stored)->company_id);
+    if (!books.ok()) return books.take_error();
+    const Voucher& v = *books;
 
     auto head = Statement::prepare(conn_,
                                    "UPDATE vouchers SET voucher_type = ?1, voucher_number = ?2, date = ?3, "

@@ -50,7 +50,7 @@ Result<std::vector<ItemYear>> read_item_year(sqlite3* db, int64_t company_id, co
                                              const std::string& to) {
     auto st = Statement::prepare(
         db,
-        "SELECT s.id, s.name, s.opening_qty, s.opening_rate, COALESCE(i.qty, 0.0), COALESCE(i.amount, 0.0), "
+        "SELECT s.id, s.name, s.opening_qty, s.opening_rate, s.opening_val, COALESCE(i.qty, 0.0), COALESCE(i.amount, 0.0), "
         "COALESCE(o.qty, 0.0) FROM stock_items s "
         "LEFT JOIN (SELECT n.stock_item_id, SUM(n.quantity) AS qty, SUM(n.amount) AS amount "
         "FROM inventory_entries n JOIN vouchers v ON v.id = n.voucher_id WHERE " IN_CLOSED_YEAR
@@ -63,15 +63,13 @@ Result<std::vector<ItemYear>> read_item_year(sqlite3* db, int64_t company_id, co
     st->bind_all(company_id, from, to);
     return sqlite::query_all<ItemYear>(*st, [](RowReader& r) {
         ItemYear item;
-        std::optional<double> opening_qty, opening_rate;
+        std::optional<double> opening_qty, opening_rate, opening_val;
         double in_qty = 0, in_amount = 0, out_qty = 0;
-        r >> item.id >> item.name >> opening_qty >> opening_rate >> in_qty >> in_amount >> out_qty;
+        r >> item.id >> item.name >> opening_qty >> opening_rate >> opening_val >> in_qty >> in_amount >> out_qty;
         const double q0 = opening_qty.value_or(0.0), r0 = opening_rate.value_or(0.0);
-        const double available = q0 + in_qty;
-        const double closing = available - out_qty;
+        const double closing = q0 + in_qty - out_qty;
         item.qty = closing < 0 ? 0.0 : closing;
-        if (available > 0) item.rate = (q0 * r0 + in_amount) / available;
-        else item.rate = r0 > 0 ? r0 : 0.0;
+        item.rate = weighted_average_rate(q0, r0, opening_val.value_or(0.0), in_qty, in_amount);
         return item;
     });
 }

@@ -2,11 +2,13 @@
 // GST returns built from the books: GSTR-1 in the portal's offline JSON
 // layout and the GSTR-3B summary tables 3.1 and 4.
 //
-// Both returns work on the company's 1000 newest vouchers (every type, newest
-// first) with no period selection. A failed read of the books is an error:
+// Both returns cover one tax period, a month: every voucher of the company
+// dated in it, however many. Without a period asked for, the month of the
+// company's newest voucher. A failed read of the books is an error:
 // a return meant for upload must never go out with a stand-in GSTIN or with
 // tables emptied by a read that did not happen.
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -31,6 +33,10 @@ struct Gstr1Export {
     std::vector<JsonValue> b2b;
     std::vector<JsonValue> b2cl;
     std::vector<JsonValue> b2cs;
+    // Credit and debit notes to registered buyers, and to unregistered
+    // buyers across states above the B2CL limit; written only when present.
+    std::vector<JsonValue> cdnr;
+    std::vector<JsonValue> cdnur;
     JsonValue hsn = JsonValue::object();
     JsonValue doc_issue = JsonValue::object();
 };
@@ -44,16 +50,27 @@ std::string to_json(const Gstr1Export& ret);
 // Download form: two spaces per level, "key": value, no final line break.
 std::string to_json_pretty(const Gstr1Export& ret);
 
-// How many of the newest vouchers a return looks at.
-inline constexpr int64_t kGstVoucherWindow = 1000;
+// A tax period "MMYYYY" and the dates it covers, from on or after `from` to
+// before `to` ("2026-10-01" to "2026-11-01" for "102026").
+struct GstPeriod {
+    std::string fp;
+    std::string from;
+    std::string to;
+};
+// The period of an "MMYYYY" text; none when it is not six digits with a
+// month of 01 to 12.
+std::optional<GstPeriod> parse_gst_period(std::string_view mmyyyy);
 
 class GstEngine {
 public:
-    static Result<Gstr1Export> generate_gstr1(Database& db, int64_t company_id);
-    static Result<JsonValue> generate_gstr3b(Database& db, int64_t company_id);
+    // `period` is "MMYYYY"; any other text is refused.
+    static Result<Gstr1Export> generate_gstr1(Database& db, int64_t company_id,
+                                              const std::optional<std::string>& period = std::nullopt);
+    static Result<JsonValue> generate_gstr3b(Database& db, int64_t company_id,
+                                             const std::optional<std::string>& period = std::nullopt);
 
     // The computations alone, over records already read (vouchers newest
-    // first, as the window read returns them).
+    // first, as the books list them).
     static Gstr1Export build_gstr1(const Company& company,
                                    const std::vector<Voucher>& vouchers,
                                    const std::vector<Ledger>& ledgers);

@@ -42,6 +42,17 @@ inline bool is_party_entry(const Voucher& v, const VoucherEntry& e) {
     return v.party_ledger_id && e.ledger_id == *v.party_ledger_id;
 }
 
+// A note that changes outward supplies: every credit note, and a debit note
+// raised on a buyer (one with a sales ledger among its lines); any other
+// debit note returns a purchase and lowers input credit instead.
+inline bool is_outward_note(const Voucher& v) {
+    if (v.voucher_type == "Credit Note") return true;
+    if (v.voucher_type != "Debit Note") return false;
+    for (const auto& e : v.entries)
+        if (e.ledger_name && !is_party_entry(v, e) && contains(*e.ledger_name, "Sales")) return true;
+    return false;
+}
+
 struct DateParts {
     std::string year, month, day;
 };

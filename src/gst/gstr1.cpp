@@ -1,5 +1,7 @@
-// GSTR-1: outward supplies of the window's Sales vouchers, split into B2B,
-// B2CL, B2CS, the HSN summary and the document summary.
+// GSTR-1: outward supplies of the period's Sales vouchers, split into B2B,
+// B2CL, B2CS, the HSN summary and the document summary, and the period's
+// credit and debit notes on buyers in the note sections (or netted into
+// B2CS for small unregistered supplies).
 #include <cmath>
 #include <cstdio>
 #include <map>
@@ -68,14 +70,17 @@ Gstr1Export GstEngine::build_gstr1(const Company& company,
     double total = 0.0;
     std::map<std::string, JsonValue> b2b_groups;  // ascending buyer GSTIN
     std::map<B2csKey, TaxSums> b2cs_groups;
+    std::map<std::string, JsonValue> cdnr_groups;  // ascending buyer GSTIN
     JsonValue hsn_data = JsonValue::array();
 
     for (const Voucher& v : vouchers) {
-        if (v.voucher_type != "Sales") continue;
+        const bool sale = v.voucher_type == "Sales";
+        const bool note = !sale && gst_detail::is_outward_note(v);
+        if (!sale && !note) continue;
 
         // Newest first, so the period ends up that of the oldest invoice.
         auto parts = gst_detail::split3(v.date);
-        if (parts) ret.fp = parts->month + parts->year;
+        if (sale && parts) ret.fp = parts->month + parts->year;
 
         const Ledger* party = nullptr;
         if (v.party_ledger_id) {
@@ -101,8 +106,9 @@ Gstr1Export GstEngine::build_gstr1(const Company& company,
                 case gst_detail::Word::None: break;
             }
         }
-        if (s.taxable == 0.0) {
+        if (sale && s.taxable == 0.0) {
             // No sales ledger in the entries: read the total as 18% inclusive.
+            // A note counts only what its lines say, as GSTR-3B nets it.
             s.taxable = v.total_amount / 1.18;
             double tax = v.total_amount - s.taxable;
             if (intra) {
@@ -123,6 +129,45 @@ Gstr1Export GstEngine::build_gstr1(const Company& company,
             group_rate = invoice_rate;
         } else {
             invoice_rate = group_rate = 18.0;
+        }
+
+        if (note) {
+            // A credit note lowers the supplies, a debit note raises them;
+            // the note sections carry positive amounts with the note's kind.
+            const std::string idt = format_gst_date(v.date);
+            const bool credit = v.voucher_type == "Credit Note";
+            JsonValue det = JsonValue::object();
+            det["csamt"] = 0.0;
+            det["iamt"] = round2(s.igst);
+            det["rt"] = invoice_rate;
+            det["txval"] = round2(s.taxable);
+            JsonValue nt = JsonValue::object();
+            nt["nt_dt"] = idt;
+            nt["nt_num"] = v.voucher_number;
+            nt["ntty"] = credit ? "C" : "D";
+            nt["pos"] = pos;
+            nt["val"] = round2(v.total_amount);
+            if (buyer_gstin.size() == 15) {
+                det["camt"] = round2(s.cgst);
+                det["samt"] = round2(s.sgst);
+                nt["inv_typ"] = "R";
+                nt["itms"] = item_list(std::move(det));
+                nt["rchrg"] = "N";
+                auto [it, fresh] = cdnr_groups.try_emplace(buyer_gstin, JsonValue::array());
+                it->second.push_back(std::move(nt));
+            } else if (!intra && v.total_amount > 100000.0) {
+                nt["itms"] = item_list(std::move(det));
+                nt["typ"] = "B2CL";
+                ret.cdnur.push_back(std::move(nt));
+            } else {
+                const double sign = credit ? -1.0 : 1.0;
+                TaxSums& g = b2cs_groups[B2csKey{intra ? "INTRA" : "INTER", pos, to_group_rate(group_rate)}];
+                g.taxable += sign * s.taxable;
+                g.cgst += sign * s.cgst;
+                g.sgst += sign * s.sgst;
+                g.igst += sign * s.igst;
+            }
+            continue;
         }
 
         const std::string idt = format_gst_date(v.date);
@@ -200,6 +245,12 @@ Gstr1Export GstEngine::build_gstr1(const Company& company,
         el["ctin"] = ctin;
         el["inv"] = std::move(invoices);
         ret.b2b.push_back(std::move(el));
+    }
+    for (auto& [ctin, notes] : cdnr_groups) {
+        JsonValue el = JsonValue::object();
+        el["ctin"] = ctin;
+        el["nt"] = std::move(notes);
+        ret.cdnr.push_back(std::move(el));
     }
     for (const auto& [key, g] : b2cs_groups) {
         JsonValue el = JsonValue::object();

@@ -34,6 +34,14 @@ std::string write(const Gstr1Export& r, bool pretty) {
     write_list(w, r.b2cl);
     w.key("b2cs");
     write_list(w, r.b2cs);
+    if (!r.cdnr.empty()) {
+        w.key("cdnr");
+        write_list(w, r.cdnr);
+    }
+    if (!r.cdnur.empty()) {
+        w.key("cdnur");
+        write_list(w, r.cdnur);
+    }
     w.key("hsn");
     write_value(w, r.hsn);
     w.key("doc_issue");

@@ -57,9 +57,11 @@ JsonValue GstEngine::build_gstr3b(const std::vector<Voucher>& vouchers) {
 
     for (const Voucher& v : vouchers) {
         const std::string& type = v.voucher_type;
-        const bool sales = type == "Sales";
+        // A debit note raised on a buyer adds to the outward supplies as a
+        // sale does; only one returning a purchase lowers input credit.
+        const bool sales = type == "Sales" || (type == "Debit Note" && gst_detail::is_outward_note(v));
         const bool purchase = type == "Purchase";
-        const bool debit_note = type == "Debit Note";
+        const bool debit_note = type == "Debit Note" && !sales;
         const bool credit_note = type == "Credit Note";
         if (!sales && !purchase && !debit_note && !credit_note) continue;
         const bool blocked_itc = purchase && is_blocked_purchase(v);

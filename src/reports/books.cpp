@@ -171,14 +171,8 @@ Result<LedgerBook> read_ledger_book(sqlite3* db, int64_t company_id) {
     return book;
 }
 
-double weighted_rate(double opening_qty, double opening_rate, double inward_qty, double inward_amount) {
-    double q = opening_qty + inward_qty;
-    if (q > 0) return (opening_qty * opening_rate + inward_amount) / q;
-    return opening_rate > 0 ? opening_rate : 0.0;
-}
-
 double ItemValuation::rate() const {
-    return weighted_rate(opening_qty, opening_rate, inward_qty, inward_amount);
+    return weighted_average_rate(opening_qty, opening_rate, opening_val, inward_qty, inward_amount);
 }
 
 double ItemValuation::closing_qty() const {
@@ -191,7 +185,7 @@ Result<std::vector<ItemValuation>> read_item_valuations(sqlite3* db, int64_t com
     // lines, each voucher found by its key; walking the lines in item order
     // through the item index would cost a random read per line.
     auto q = sqlite::Statement::prepare(db,
-        "SELECT s.name, COALESCE(s.hsn_sac, ''), u.symbol, s.opening_qty, s.opening_rate, "
+        "SELECT s.name, COALESCE(s.hsn_sac, ''), u.symbol, s.opening_qty, s.opening_rate, s.opening_val, "
         "COALESCE(m.qi, 0.0), COALESCE(m.ai, 0.0), COALESCE(m.qo, 0.0) "
         "FROM stock_items s LEFT JOIN units u ON u.id = s.unit_id "
         "LEFT JOIN (SELECT ie.stock_item_id AS item_id, "
@@ -214,7 +208,7 @@ Result<std::vector<ItemValuation>> read_item_valuations(sqlite3* db, int64_t com
         // The unit's symbol is required, so it is null only when the unit
         // row is missing.
         sqlite::RowReader r(*q);
-        r >> item.name >> item.hsn_sac >> item.unit >> item.opening_qty >> item.opening_rate >>
+        r >> item.name >> item.hsn_sac >> item.unit >> item.opening_qty >> item.opening_rate >> item.opening_val >>
             item.inward_qty >> item.inward_amount >> item.outward_qty;
         if (!r.ok()) return r.status().take_error();
         items.push_back(std::move(item));
@@ -256,8 +250,10 @@ Result<double> read_ledger_group_total(sqlite3* db, int64_t company_id,
         "   FROM ledgers l WHERE l.company_id = ?1 "
         "   AND l.group_id IN (SELECT value FROM json_each(?2))) + "
         "(SELECT TOTAL(CASE WHEN e.is_debit = 1 THEN e.amount ELSE -e.amount END) "
-        "   FROM ledgers l JOIN voucher_entries e ON e.ledger_id = l.id "
-        "   WHERE l.company_id = ?1 AND l.group_id IN (SELECT value FROM json_each(?2)))",
+        "   FROM ledgers l CROSS JOIN voucher_entries e ON e.ledger_id = l.id "
+        "   CROSS JOIN vouchers v ON v.id = e.voucher_id "
+        "   WHERE l.company_id = ?1 AND v.company_id = ?1 "
+        "   AND l.group_id IN (SELECT value FROM json_each(?2)))",
         company_id, id_list(group_ids));
 }
 

@@ -114,6 +114,7 @@ struct ItemValuation {
     std::optional<std::string> unit;  // none when the unit row is missing
     double opening_qty = 0.0;
     double opening_rate = 0.0;
+    double opening_val = 0.0;
     double inward_qty = 0.0;
     double inward_amount = 0.0;
     double outward_qty = 0.0;
@@ -124,7 +125,6 @@ struct ItemValuation {
 };
 
 // Weighted-average cost of an item's opening stock and the year's receipts.
-double weighted_rate(double opening_qty, double opening_rate, double inward_qty, double inward_amount);
 
 // Every stock item of the company by name, with the year's inward and
 // outward sums, in one statement.

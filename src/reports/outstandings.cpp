@@ -3,6 +3,7 @@
 #include <array>
 #include <charconv>
 #include <unordered_map>
+#include <unordered_set>
 
 #include "db/sqlite.h"
 #include "reports/statements.h"
@@ -43,6 +44,76 @@ std::string trim(const std::string& s) {
     return s.substr(b, e - b + 1);
 }
 
+constexpr const char* kOnAccount = "On Account";
+
+// A ledger that the outstandings account for: one under the debtors or the
+// creditors at any depth, or the party of a bill unless it is a cash or bank
+// ledger.
+struct Party {
+    std::string name;
+    std::optional<std::string> group;
+    double balance = 0.0;  // debit-positive: opening, then the year's entries
+    std::string year_start;
+    std::string latest;  // date of its newest entry, for its on-account line
+};
+
+// `bill_parties`: the party ledgers of the bills.
+Result<std::unordered_map<int64_t, Party>> read_parties(sqlite3* db, int64_t company_id,
+                                                        const std::unordered_set<int64_t>& bill_parties) {
+    std::string year_start;
+    {
+        auto fy = sqlite::Statement::prepare(db, "SELECT financial_year_from FROM companies WHERE id = ?1");
+        if (!fy) return fy.take_error();
+        fy->bind_all(company_id);
+        auto row = sqlite::query_optional<std::optional<std::string>>(*fy, [](sqlite::RowReader& r) {
+            std::optional<std::string> v;
+            r >> v;
+            return v;
+        });
+        if (!row) return row.take_error();
+        if (*row && **row) year_start = ***row;
+    }
+    // Kind 1: under the debtors or creditors; 2: under cash or bank; none:
+    // elsewhere.
+    auto q = sqlite::Statement::prepare(db,
+        "WITH RECURSIVE tree(id, kind) AS ("
+        "  SELECT id, CASE WHEN name IN ('Sundry Debtors', 'Sundry Creditors') THEN 1 ELSE 2 END "
+        "  FROM account_groups WHERE company_id = ?1 "
+        "  AND name IN ('Sundry Debtors', 'Sundry Creditors', 'Cash-in-Hand', 'Bank Accounts') "
+        "  UNION SELECT g.id, t.kind FROM account_groups g JOIN tree t ON g.parent_id = t.id "
+        "  WHERE g.company_id = ?1) "
+        "SELECT l.id, t.kind, l.name, g.name, "
+        "CASE WHEN l.is_debit = 1 THEN l.opening_balance ELSE -l.opening_balance END "
+        "FROM ledgers l LEFT JOIN account_groups g ON g.id = l.group_id "
+        "LEFT JOIN (SELECT id, MIN(kind) AS kind FROM tree GROUP BY id) t ON t.id = l.group_id "
+        "WHERE l.company_id = ?1 AND (t.kind = 1 OR l.id IN (SELECT value FROM json_each(?2)))");
+    if (!q) return q.take_error();
+    std::vector<int64_t> ids(bill_parties.begin(), bill_parties.end());
+    q->bind_all(company_id, id_list(ids));
+    std::unordered_map<int64_t, Party> parties;
+    for (;;) {
+        auto more = q->step();
+        if (!more) return more.take_error();
+        if (!*more) break;
+        int64_t id = 0;
+        std::optional<int64_t> kind;
+        sqlite::RowReader head(*q);
+        head >> id >> kind;
+        if (!head.ok()) continue;
+        const bool party = kind == 1 || (kind != 2 && bill_parties.count(id) != 0);
+        if (!party) continue;
+        Party p;
+        std::optional<double> opening;
+        sqlite::RowReader r(*q, 2);
+        r >> p.name >> p.group >> opening;
+        if (!r.ok()) continue;
+        p.balance = opening.value_or(0.0);
+        p.year_start = year_start;
+        parties.emplace(id, std::move(p));
+    }
+    return parties;
+}
+
 void draw(double& remaining, double& pool) {
     if (remaining <= 0 || pool <= 0) return;
     double applied = std::min(remaining, pool);
@@ -54,10 +125,12 @@ void draw(double& remaining, double& pool) {
 
 Result<OutstandingReport> outstandings(sqlite3* db, int64_t company_id) {
     // Bills of both sides in one statement: side 0 receivable, 1 payable.
-    // Party and group names are read afterwards for the open bills only.
+    // Party and group names are read afterwards for the open bills only. A
+    // plain pass over the vouchers and one sort of the bills costs less than
+    // walking the date index and fetching each row from it.
     auto bq = sqlite::Statement::prepare(db,
         "SELECT v.voucher_type IN ('Purchase', 'Credit Note'), v.id, v.party_ledger_id, "
-        "v.voucher_number, v.date, v.total_amount FROM vouchers v WHERE v.company_id = ?1 "
+        "v.voucher_number, v.date, v.total_amount FROM vouchers v NOT INDEXED WHERE v.company_id = ?1 "
         "AND v.voucher_type IN ('Sales', 'Debit Note', 'Purchase', 'Credit Note') "
         "ORDER BY v.date, v.id");
     if (!bq) return bq.take_error();
@@ -75,31 +148,65 @@ Result<OutstandingReport> outstandings(sqlite3* db, int64_t company_id) {
         bills[payable != 0 ? 1 : 0].push_back(std::move(b));
     }
 
+    std::unordered_set<int64_t> bill_parties;
+    for (const auto& side : bills)
+        for (const auto& b : side)
+            if (b.party_id) bill_parties.insert(*b.party_id);
+    auto parties = read_parties(db, company_id, bill_parties);
+    if (!parties) return parties.take_error();
+    std::vector<int64_t> party_ids;
+    party_ids.reserve(parties->size());
+    for (const auto& [id, unused] : *parties) party_ids.push_back(id);
+    const std::string year_start = parties->empty() ? std::string() : parties->begin()->second.year_start;
+
     // Settlements: credits of every voucher but sales settle receivables,
     // debits of every voucher but purchases settle payables. An "Agst Ref"
     // with a number goes to its reference, everything else to the ledger.
     // Rows that cannot be read as ledger, amount, reference type and number
-    // are left out. One sequential pass over the entries, summed into hash
-    // maps here: cheaper than having the database sort them into groups.
+    // are left out. The same pass, which also brings every line of a party,
+    // sums each party's movements of the financial year for its closing
+    // balance. One sequential pass over the entries, summed into hash maps
+    // here: cheaper than having the database sort them into groups.
     auto sq = sqlite::Statement::prepare(db,
-        "SELECT e.is_debit, e.ledger_id, e.amount, e.bill_ref_type = 'Agst Ref', e.bill_ref_no "
+        "SELECT e.is_debit, e.ledger_id, e.amount, e.bill_ref_type = 'Agst Ref', e.bill_ref_no, "
+        "CASE v.voucher_type WHEN 'Sales' THEN 1 WHEN 'Purchase' THEN 2 ELSE 0 END, v.date "
         "FROM voucher_entries e NOT INDEXED CROSS JOIN vouchers v ON v.id = e.voucher_id "
         "WHERE v.company_id = ?1 "
         "AND ((e.is_debit = 0 AND v.voucher_type <> 'Sales') "
-        "  OR (e.is_debit = 1 AND v.voucher_type <> 'Purchase'))");
+        "  OR (e.is_debit = 1 AND v.voucher_type <> 'Purchase') "
+        "  OR e.ledger_id IN (SELECT value FROM json_each(?2)))");
     if (!sq) return sq.take_error();
-    sq->bind_all(company_id);
+    sq->bind_all(company_id, id_list(party_ids));
     std::array<Pools, 2> pools;
     std::optional<std::string> ref;
     for (;;) {
         auto more = sq->step();
         if (!more) return more.take_error();
         if (!*more) break;
-        int64_t is_debit = 0, ledger = 0, agst_ref = 0;
+        int64_t is_debit = 0, ledger = 0, agst_ref = 0, bill_kind = 0;
         double amount = 0;
-        sqlite::RowReader r(*sq);
-        r >> is_debit >> ledger >> amount >> agst_ref >> ref;
+        sqlite::RowReader line(*sq);
+        line >> is_debit >> ledger >> amount;
+        if (!line.ok()) continue;
+        // A party's balance counts every line, as the trial balance does,
+        // also one whose reference cannot be read.
+        if (auto it = parties->find(ledger); it != parties->end()) {
+            Party& party = it->second;
+            sqlite::RowReader when(*sq, 6);
+            std::optional<std::string> date;
+            when >> date;
+            // No company row lets no voucher into the year, as the trial
+            // balance counts it.
+            if (date && !year_start.empty() && *date >= year_start)
+                party.balance += is_debit == 1 ? amount : -amount;
+            if (date && *date > party.latest) party.latest = std::move(*date);
+        }
+        sqlite::RowReader r(*sq, 3);
+        r >> agst_ref >> ref >> bill_kind;
         if (!r.ok()) continue;  // e.g. no reference type
+        const bool settles_receivable = is_debit == 0 && bill_kind != 1;
+        const bool settles_payable = is_debit == 1 && bill_kind != 2;
+        if (!settles_receivable && !settles_payable) continue;
         Pools& pool = pools[is_debit == 1 ? 1 : 0];
         if (agst_ref && ref)
             pool.by_reference[trim(*ref)] += amount;
@@ -141,6 +248,39 @@ Result<OutstandingReport> outstandings(sqlite3* db, int64_t company_id) {
             static_cast<double>(total_paise) / 100.0;
     }
 
+    // Each party's open bills, receivable less payable, must come to its
+    // closing balance; what they leave over is on account, on the side it
+    // falls: an advance, an opening balance, a note or a payment that no bill
+    // took up.
+    std::unordered_map<int64_t, int64_t> open_paise;
+    for (int side = 0; side < 2; ++side) {
+        const auto& list = side == 0 ? report.receivables : report.payables;
+        for (size_t i = 0; i < list.size(); ++i)
+            if (party_of[side][i]) open_paise[*party_of[side][i]] += (side == 0 ? 1 : -1) * to_paise(list[i].amount);
+    }
+    std::vector<std::pair<int64_t, int64_t>> on_account;  // party, debit-positive paise
+    for (const auto& [id, party] : *parties) {
+        const int64_t left = to_paise(money(party.balance)) - open_paise[id];
+        if (left != 0) on_account.emplace_back(id, left);
+    }
+    if (!on_account.empty()) {
+        std::sort(on_account.begin(), on_account.end());
+        for (const auto& [id, paise] : on_account) {
+            const Party& party = parties->at(id);
+            const int side = paise > 0 ? 0 : 1;
+            auto& list = side == 0 ? report.receivables : report.payables;
+            const std::string& date = party.latest.empty() ? party.year_start : party.latest;
+            list.push_back(OutstandingBill{0, party.name, party.group.value_or(kSides[side].default_group),
+                                           kOnAccount, date, static_cast<double>(paise > 0 ? paise : -paise) / 100.0,
+                                           kSides[side].bill_type});
+            party_of[side].push_back(std::nullopt);  // named already
+            (side == 0 ? report.total_receivable : report.total_payable) +=
+                static_cast<double>(paise > 0 ? paise : -paise) / 100.0;
+        }
+        report.total_receivable = money(report.total_receivable);
+        report.total_payable = money(report.total_payable);
+    }
+
     // Names of the open bills' parties: "Party" when the voucher has none
     // or its ledger row is missing, the side's default group when the
     // ledger has no group.
@@ -166,6 +306,7 @@ Result<OutstandingReport> outstandings(sqlite3* db, int64_t company_id) {
     for (int side = 0; side < 2; ++side) {
         auto& list = side == 0 ? report.receivables : report.payables;
         for (size_t i = 0; i < list.size(); ++i) {
+            if (list[i].voucher_number == kOnAccount && list[i].id == 0) continue;  // named from the party
             const std::optional<Names>* n = nullptr;
             if (party_of[side][i]) n = &named[*party_of[side][i]];
             list[i].party_name = n && *n ? (*n)->party : "Party";

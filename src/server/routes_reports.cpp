@@ -129,22 +129,30 @@ HttpResponse brs_report(ServerContext& ctx, const HttpRequest& req) {
     return json_or_error(ctx.books().get_brs_report(company_param(req.target), ledger));
 }
 
+// The tax period of the GST routes: "period=MMYYYY", else the engine's own
+// choice (the month of the newest voucher).
+static std::optional<std::string> gst_period(const HttpRequest& req) {
+    auto raw = query_param(req.target, "period=");
+    if (!raw) return std::nullopt;
+    return decode_param(*raw);
+}
+
 // A return meant for upload never goes out built from a read that failed:
 // the read's error is answered instead.
 HttpResponse gstr1(ServerContext& ctx, const HttpRequest& req) {
-    auto ret = GstEngine::generate_gstr1(ctx.books(), company_param(req.target));
+    auto ret = GstEngine::generate_gstr1(ctx.books(), company_param(req.target), gst_period(req));
     if (!ret) return respond_error(ret.error());
     return respond_json_text(to_json(*ret));
 }
 
 HttpResponse gstr3b(ServerContext& ctx, const HttpRequest& req) {
-    auto ret = GstEngine::generate_gstr3b(ctx.books(), company_param(req.target));
+    auto ret = GstEngine::generate_gstr3b(ctx.books(), company_param(req.target), gst_period(req));
     if (!ret) return respond_error(ret.error());
     return respond_json(*ret);
 }
 
 HttpResponse export_gst_json(ServerContext& ctx, const HttpRequest& req) {
-    auto ret = GstEngine::generate_gstr1(ctx.books(), company_param(req.target));
+    auto ret = GstEngine::generate_gstr1(ctx.books(), company_param(req.target), gst_period(req));
     if (!ret) return respond_error(ret.error());
     HttpResponse res;
     res.set_header("Content-Type", "application/json");

@@ -279,6 +279,26 @@ TEST_F(BackupTest, OlderSchemaIsBroughtUpToDate) {
     EXPECT_TRUE(*marked);
 }
 
+// Books from before stock, godowns and cost centres existed: the upgrade
+// creates those tables empty and seeds no sample masters into them.
+TEST_F(BackupTest, OlderBooksWithoutStockTablesGainNoSampleMasters) {
+    Bytes old = image_with(
+        "DROP TABLE inventory_entries; DROP TABLE stock_items; DROP TABLE stock_groups; DROP TABLE godowns;"
+        "DROP TABLE cost_centres; DELETE FROM ledgers WHERE name = 'Stock-in-Hand';");
+    auto reply = db_->restore_from_backup_bytes(old);
+    ASSERT_TRUE(reply.ok()) << reply.error();
+    for (const char* table : {"stock_items", "godowns", "cost_centres", "stock_groups", "inventory_entries"})
+        EXPECT_EQ(raw_int(path_, std::string("SELECT COUNT(*) FROM ") + table), 0) << table;
+    EXPECT_EQ(raw_int(path_, "SELECT COUNT(*) FROM vouchers"), 2);
+    EXPECT_EQ(raw_int(path_, "SELECT COUNT(*) FROM companies"), 1);
+    // Reopened, the books stay as restored.
+    db_.reset();
+    auto reopened = Database::open(path_);
+    ASSERT_TRUE(reopened.ok()) << reopened.error();
+    EXPECT_EQ(raw_int(path_, "SELECT COUNT(*) FROM stock_items"), 0);
+    EXPECT_EQ(raw_int(path_, "SELECT COUNT(*) FROM godowns"), 0);
+}
+
 TEST_F(BackupTest, RefusedUploadsLeaveEverythingAsItWas) {
     Bytes good = export_ok();
     Bytes plain(good.begin() + 56, good.end());

@@ -96,7 +96,8 @@ TEST_F(BankTest, StatementEdges) {
 
 TEST_F(BankTest, OtherCompaniesAndEarlierYears) {
     ASSERT_TRUE(db_->create_company(company_named("Other Books")).ok());
-    Voucher foreign = two_legs("Receipt", "R-X", "2026-05-01", kBank, kDebtor, 777);
+    Voucher foreign = two_legs("Receipt", "R-X", "2026-05-01", ledger_named(*db_, 2, "Bank Account"),
+                               ledger_named(*db_, 2, "Cash"), 777);
     foreign.company_id = 2;
     post(foreign);
     // Before the financial-year start: the opening already holds these.
@@ -172,10 +173,15 @@ TEST_F(BankTest, CompanyFigures) {
     post(two_legs("Payment", "Y-1", "2026-05-02", kCreditor, kBank, 200));
     // Dated before the year start: already part of the openings.
     post(two_legs("Receipt", "R-0", "2026-03-31", kCash, kDebtor, 999));
-    Voucher foreign = two_legs("Receipt", "R-X", "2026-06-30", kCash, kDebtor, 5);
+    // Another company's voucher on these ledgers, as older books may hold
+    // (posting refuses it now): not counted.
     ASSERT_TRUE(db_->create_company(company_named("Other Books")).ok());
-    foreign.company_id = 2;
-    post(foreign);
+    raw_exec(path_, "INSERT INTO vouchers (company_id, voucher_type, voucher_number, date, is_invoice, total_amount) "
+                    "VALUES (2, 'Receipt', 'R-X', '2026-06-30', 0, 5);"
+                    "INSERT INTO voucher_entries (voucher_id, ledger_id, amount, is_debit, bill_ref_type) "
+                    "SELECT MAX(id), 2, 5, 1, 'New Ref' FROM vouchers;"
+                    "INSERT INTO voucher_entries (voucher_id, ledger_id, amount, is_debit, bill_ref_type) "
+                    "SELECT MAX(id), 12, 5, 0, 'New Ref' FROM vouchers;");
 
     auto s = db_->get_company_stats(1);
     ASSERT_TRUE(s.ok());

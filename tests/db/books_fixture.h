@@ -101,4 +101,24 @@ inline Voucher sales_voucher(const std::string& number, double amount, const std
     return v;
 }
 
+// The id of a company's ledger by its exact name (0 when it has none).
+inline int64_t ledger_named(Database& db, int64_t company_id, const std::string& name) {
+    const auto ledgers = db.get_ledgers(company_id);
+    if (!ledgers.ok()) return 0;
+    for (const auto& l : *ledgers)
+        if (l.name == name) return l.id;
+    return 0;
+}
+
+// A balanced sales voucher of a company made by create_company, on its own
+// cash and sales ledgers.
+inline Voucher other_company_sale(Database& db, int64_t company_id, const std::string& number, double amount) {
+    Voucher v = sales_voucher(number, amount);
+    v.company_id = company_id;
+    v.party_ledger_id.reset();
+    v.entries = {entry(ledger_named(db, company_id, "Cash"), amount, true),
+                 entry(ledger_named(db, company_id, "Sales Account (18% GST)"), amount, false)};
+    return v;
+}
+
 }  // namespace zelvora::testing

@@ -21,7 +21,22 @@ TEST_F(LookupTest, NewLedgerIsFiledByTheFirstKeywordFound) {
         {"Taxi Services", false, "Duties & Taxes"},
         {"Excise Duty", false, "Duties & Taxes"},
         {"Krishi Cess", false, "Duties & Taxes"},
-        {"Bank Charges", true, "Bank Accounts"},  // "bank" before "charge"
+        // Expense words, as whole words, decide before the bank and cash words.
+        {"Bank Charges", true, "Indirect Expenses"},
+        {"BANK CHARGE", true, "Indirect Expenses"},
+        {"Bank Commission", true, "Indirect Expenses"},
+        {"Bank Interest Paid", true, "Indirect Expenses"},
+        {"Bank Fees", true, "Indirect Expenses"},
+        {"Cash Handling Fee", true, "Indirect Expenses"},
+        {"Cash Discount", true, "Indirect Expenses"},
+        {"Cash Discount Received", false, "Indirect Incomes"},
+        {"Freight by Cash", true, "Indirect Expenses"},
+        {"Bank Rent", true, "Indirect Expenses"},
+        {"Salary via Bank", true, "Indirect Expenses"},
+        {"Cash Wages", true, "Indirect Expenses"},
+        {"HDFC Bank Current A/c", true, "Bank Accounts"},  // "rent" only inside a word
+        {"Bank Interest", false, "Bank Accounts"},
+        {"Petty Cash", true, "Cash-in-Hand"},
         {"BAN\u212a OF BARODA", true, "Bank Accounts"},  // Kelvin sign lower-cases to 'k'
         {"Cashew Traders", true, "Cash-in-Hand"},
         {"Partner Capital", false, "Capital Account"},

@@ -58,24 +58,39 @@ TEST_F(SeedTest, FreshFileHoldsTheSampleCompanyNumberedInOrder) {
     EXPECT_EQ((**debtor).registration_type, "Regular");
 }
 
-TEST_F(SeedTest, ReopeningFillsOnlyTheEmptyTables) {
+const char* const kEmptyEveryTable =
+    "DELETE FROM inventory_entries; DELETE FROM voucher_entries; DELETE FROM vouchers; DELETE FROM audit_trail;"
+    "DELETE FROM stock_items; DELETE FROM stock_groups; DELETE FROM godowns; DELETE FROM cost_centres;"
+    "DELETE FROM ledgers; DELETE FROM units; DELETE FROM account_groups; DELETE FROM companies;";
+
+// Sample masters go only into a new file: books that have a company keep
+// the tables they have, empty ones included.
+TEST_F(SeedTest, ReopeningBooksThatHaveACompanySeedsNothing) {
     db_.reset();
-    raw_exec(path_, "DELETE FROM godowns; DELETE FROM cost_centres; DELETE FROM ledgers;"
-                    "UPDATE account_groups SET name = 'Debtors' WHERE name = 'Sundry Debtors';");
+    raw_exec(path_, "DELETE FROM godowns; DELETE FROM cost_centres; DELETE FROM stock_items;");
     auto db = Database::open(path_);
     ASSERT_TRUE(db.ok()) << db.error();
-    EXPECT_EQ(count(path_, "godowns"), 3);
-    EXPECT_EQ(count(path_, "cost_centres"), 3);
+    EXPECT_EQ(count(path_, "godowns"), 0);
+    EXPECT_EQ(count(path_, "cost_centres"), 0);
+    EXPECT_EQ(count(path_, "stock_items"), 0);
     EXPECT_EQ(count(path_, "ledgers"), 15);
-    EXPECT_EQ(count(path_, "account_groups"), 28);
+    ASSERT_TRUE((*db)->seed_defaults().ok());
+    EXPECT_EQ(count(path_, "stock_items"), 0);
+
+    // A file whose every company is gone is new books again.
+    db->reset();
+    raw_exec(path_, kEmptyEveryTable);
+    ASSERT_EQ(count(path_, "ledgers"), 0);
+    ASSERT_TRUE(Database::open(path_).ok());
     EXPECT_EQ(count(path_, "companies"), 1);
-    // A ledger whose group company 1 lacks is filed under group 1.
-    EXPECT_EQ(raw_int(path_, "SELECT group_id FROM ledgers WHERE name = 'Dhanvek Stores Delhi'"), 1);
+    EXPECT_EQ(count(path_, "ledgers"), 15);
+    EXPECT_EQ(count(path_, "godowns"), 3);
+    EXPECT_EQ(count(path_, "stock_items"), 2);
 }
 
 TEST_F(SeedTest, FailedSeedingLeavesNoHalfFilledTable) {
     db_.reset();
-    raw_exec(path_, "DELETE FROM ledgers;"
+    raw_exec(path_, std::string(kEmptyEveryTable) +
                     "CREATE TRIGGER t BEFORE INSERT ON ledgers WHEN NEW.name = 'Profit & Loss A/c'"
                     " BEGIN SELECT RAISE(ABORT, 'disk on fire'); END;");
     ::testing::internal::CaptureStderr();
@@ -89,6 +104,7 @@ TEST_F(SeedTest, FailedSeedingLeavesNoHalfFilledTable) {
     // cleared state after the rollback.
     EXPECT_NE(err.find("SQLite error 1811 (constraint failed)"), std::string::npos) << err;
     EXPECT_EQ(count(path_, "ledgers"), 0);
+    EXPECT_EQ(count(path_, "companies"), 0);  // the company row went with the rest
 
     raw_exec(path_, "DROP TRIGGER t");
     ASSERT_TRUE(Database::open(path_).ok());

@@ -232,7 +232,15 @@ TEST_F(VouchersTest, ListIsNewestFirstAndMatchesSingleReads) {
     auto company = db_->create_company(company_named("Second Co"));
     ASSERT_TRUE(company.ok());
     other.company_id = *company;
-    other.entries = {entry(kCash, 5, true), entry(kSales, 5, false)};
+    int64_t cash2 = 0, sales2 = 0;
+    const auto ledgers2 = db_->get_ledgers(*company);
+    ASSERT_TRUE(ledgers2.ok());
+    for (const auto& l : *ledgers2) {
+        if (l.name == "Cash") cash2 = l.id;
+        if (l.name == "Sales Account (18% GST)") sales2 = l.id;
+    }
+    ASSERT_TRUE(cash2 && sales2);
+    other.entries = {entry(cash2, 5, true), entry(sales2, 5, false)};
     other.party_ledger_id.reset();
     ASSERT_TRUE(db_->create_voucher(other).ok());
 

@@ -348,9 +348,7 @@ TEST_F(YearEndTest, FailuresChangeNothing) {
 
 TEST_F(YearEndTest, SampleLoad) {
     ASSERT_TRUE(db_->create_company(company_named("Other Books")).ok());
-    Voucher foreign = sales_voucher("X-1", 10);
-    foreign.company_id = 2;
-    post(foreign);
+    post(other_company_sale(*db_, 2, "X-1", 10));
     Voucher v = sales_voucher("S-1", 1000);
     v.inventory = {line(kRice, 1, 1000)};
     post(v);
@@ -382,9 +380,7 @@ TEST_F(YearEndTest, SampleLoad) {
 
 TEST_F(YearEndTest, CleanReset) {
     ASSERT_TRUE(db_->create_company(company_named("Other Books")).ok());
-    Voucher foreign = sales_voucher("X-1", 10);
-    foreign.company_id = 2;
-    post(foreign);
+    post(other_company_sale(*db_, 2, "X-1", 10));
     Voucher v = sales_voucher("S-1", 1000);
     v.inventory = {line(kRice, 1, 1000)};
     post(v);

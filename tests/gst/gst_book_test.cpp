@@ -170,7 +170,9 @@ TEST_F(GstBook, Gstr1OfTheSmallBook) {
     post_book();
     auto r = GstEngine::generate_gstr1(*db_, 1);
     ASSERT_TRUE(r.ok()) << r.error();
-    // gt = 11800 + 236000 + 1180 + 1120; the period is the oldest invoice's.
+    // gt = 11800 + 236000 + 1180 + 1120; the period is November's, the month
+    // of the newest voucher. The credit note to the registered buyer is in
+    // cdnr; the debit note returns a purchase and is not an outward supply.
     // S-002's party is named "... Sales ...": its 236000 is not taxable value.
     EXPECT_EQ(to_json(*r),
               R"({"gstin":"27AAACZ1234A1Z9","fp":"112026","gt":250100.0,"cur_gt":250100.0,)"
@@ -182,6 +184,9 @@ TEST_F(GstBook, Gstr1OfTheSmallBook) {
               R"("b2cs":[{"camt":60.0,"csamt":0.0,"iamt":0.0,"pos":"27","rt":12.0,"samt":60.0,"sply_ty":"INTRA",)"
               R"("txval":1000.0},{"camt":90.0,"csamt":0.0,"iamt":0.0,"pos":"27","rt":18.0,"samt":90.0,)"
               R"("sply_ty":"INTRA","txval":1000.0}],)"
+              R"("cdnr":[{"ctin":"29ABCDE1234F1Z5","nt":[{"inv_typ":"R","itms":[{"itm_det":{"camt":0.0,"csamt":0.0,)"
+              R"("iamt":180.0,"rt":18.0,"samt":0.0,"txval":1000.0},"num":1}],"nt_dt":"15-11-2026","nt_num":"CN-001",)"
+              R"("ntty":"C","pos":"29","rchrg":"N","val":1180.0}]}],)"
               R"("hsn":{"data":[)"
               R"({"camt":60.0,"csamt":0.0,"desc":"Notebook","hsn_sc":"4820","iamt":0.0,"num":1,"qty":10.0,)"
               R"("samt":60.0,"txval":1000.0,"uqc":"BOX","val":1120.0},)"
@@ -216,39 +221,120 @@ TEST_F(GstBook, Gstr3bOfTheSmallBook) {
               R"j("cgst":405.0,"igst":0.0,"sgst":405.0},"title":"Eligible and Ineligible Input Tax Credit (ITC)"}})j");
 }
 
-TEST_F(GstBook, OnlyTheThousandNewestVouchersCount) {
-    post("Sales", "S-OLD", "2026-01-02", "Korvath Traders", "29", 1180.0,
+// One tax period, all of it: however many vouchers it holds, and nothing of
+// another month.
+TEST_F(GstBook, EveryVoucherOfThePeriodCountsAndNoOther) {
+    post("Sales", "S-OLD", "2026-10-02", "Korvath Traders", "29", 1180.0,
          {leg("Korvath Traders", 1180.0, true), leg("Sales Account (18% GST)", 1000.0, false),
           leg("IGST", 180.0, false)});
-    auto receipts = [&](int from, int count) {
-        db_->with_connection([&](sqlite3* c) {
-            ASSERT_EQ(sqlite3_exec(c, "BEGIN", nullptr, nullptr, nullptr), SQLITE_OK);
-            for (int i = from; i < from + count; ++i) {
-                Voucher v;
-                v.company_id = 1;
-                v.voucher_type = "Receipt";
-                v.voucher_number = "R-" + std::to_string(i);
-                v.date = "2026-11-30";
-                v.total_amount = 10.0;
-                v.entries = {leg("Cash", 10.0, true), leg("Korvath Traders", 10.0, false)};
-                auto id = Database::create_voucher_in_transaction(c, v);
-                ASSERT_TRUE(id.ok()) << id.error();
-            }
-            ASSERT_EQ(sqlite3_exec(c, "COMMIT", nullptr, nullptr, nullptr), SQLITE_OK);
-        });
-    };
-    auto sales_seen = [&] {
-        auto r1 = GstEngine::generate_gstr1(*db_, 1);
-        auto r3 = GstEngine::generate_gstr3b(*db_, 1);
-        EXPECT_TRUE(r1.ok() && r3.ok());
-        const double igst = (*r3)["table_3_1"]["outward_taxable_supplies"]["igst"].get<double>();
-        EXPECT_EQ(r1->gt != 0.0, igst != 0.0);
-        return r1->gt != 0.0;
-    };
-    receipts(0, 999);
-    EXPECT_TRUE(sales_seen());  // the thousandth newest
-    receipts(999, 1);
-    EXPECT_FALSE(sales_seen());  // now the thousand-and-first
+    db_->with_connection([&](sqlite3* c) {
+        ASSERT_EQ(sqlite3_exec(c, "BEGIN", nullptr, nullptr, nullptr), SQLITE_OK);
+        for (int i = 0; i < 1001; ++i) {
+            Voucher v;
+            v.company_id = 1;
+            v.voucher_type = "Sales";
+            v.voucher_number = "S-" + std::to_string(i);
+            v.date = "2026-11-" + std::string(i % 30 < 9 ? "0" : "") + std::to_string(i % 30 + 1);
+            v.place_of_supply = "27";
+            v.total_amount = 118.0;
+            v.entries = {leg("Cash", 118.0, true), leg("Sales Account (18% GST)", 100.0, false),
+                         leg("CGST", 9.0, false), leg("SGST", 9.0, false)};
+            auto id = Database::create_voucher_in_transaction(c, v);
+            ASSERT_TRUE(id.ok()) << id.error();
+        }
+        ASSERT_EQ(sqlite3_exec(c, "COMMIT", nullptr, nullptr, nullptr), SQLITE_OK);
+    });
+    auto november = GstEngine::generate_gstr1(*db_, 1);
+    ASSERT_TRUE(november.ok()) << november.error();
+    EXPECT_EQ(november->fp, "112026");
+    EXPECT_DOUBLE_EQ(november->gt, 1001 * 118.0);
+    EXPECT_TRUE(november->b2b.empty());  // October's B2B sale is not November's
+    ASSERT_EQ(november->b2cs.size(), 1u);
+    EXPECT_DOUBLE_EQ(november->b2cs[0]["txval"].get<double>(), 100100.0);
+    auto r3 = GstEngine::generate_gstr3b(*db_, 1);
+    ASSERT_TRUE(r3.ok());
+    EXPECT_DOUBLE_EQ((*r3)["table_3_1"]["outward_taxable_supplies"]["total_taxable_value"].get<double>(), 100100.0);
+
+    auto october = GstEngine::generate_gstr1(*db_, 1, std::string("102026"));
+    ASSERT_TRUE(october.ok()) << october.error();
+    EXPECT_EQ(october->fp, "102026");
+    EXPECT_DOUBLE_EQ(october->gt, 1180.0);
+    EXPECT_EQ(october->b2b.size(), 1u);
+    auto october3b = GstEngine::generate_gstr3b(*db_, 1, std::string("102026"));
+    ASSERT_TRUE(october3b.ok());
+    EXPECT_DOUBLE_EQ((*october3b)["table_3_1"]["outward_taxable_supplies"]["igst"].get<double>(), 180.0);
+
+    for (const char* bad : {"132026", "002026", "1026", "10-2026", "1a2026", ""}) {
+        EXPECT_FALSE(GstEngine::generate_gstr1(*db_, 1, std::string(bad)).ok()) << bad;
+        EXPECT_FALSE(GstEngine::generate_gstr3b(*db_, 1, std::string(bad)).ok()) << bad;
+    }
+    auto december = GstEngine::generate_gstr1(*db_, 1, std::string("122026"));
+    ASSERT_TRUE(december.ok());
+    EXPECT_DOUBLE_EQ(december->gt, 0.0);
+}
+
+// A month with a B2B sale, a B2CL sale and a credit note against the B2B
+// sale: GSTR-1's supplies net of its notes equal GSTR-3B's table 3.1.
+TEST_F(GstBook, Gstr1NetOfNotesEqualsGstr3b) {
+    add_ledger("Oruvan Exports", "Sundry Debtors", std::nullopt, "32");
+    post("Sales", "S-1", "2026-12-03", "Korvath Traders", "29", 59000.0,
+         {leg("Korvath Traders", 59000.0, true), leg("Sales Account (18% GST)", 50000.0, false),
+          leg("IGST", 9000.0, false)});
+    post("Sales", "S-2", "2026-12-05", "Oruvan Exports", "32", 177000.0,
+         {leg("Oruvan Exports", 177000.0, true), leg("Sales Account (18% GST)", 150000.0, false),
+          leg("IGST", 27000.0, false)});
+    post("Credit Note", "CN-1", "2026-12-20", "Korvath Traders", "29", 11800.0,
+         {leg("Sales Account (18% GST)", 10000.0, true), leg("IGST", 1800.0, true),
+          leg("Korvath Traders", 11800.0, false)});
+    // A large credit note to the unregistered buyer across states.
+    post("Credit Note", "CN-2", "2026-12-22", "Oruvan Exports", "32", 118000.0,
+         {leg("Sales Account (18% GST)", 100000.0, true), leg("IGST", 18000.0, true),
+          leg("Oruvan Exports", 118000.0, false)});
+    // November's sale stays out of December's returns.
+    post("Sales", "S-0", "2026-11-28", "Korvath Traders", "29", 1180.0,
+         {leg("Korvath Traders", 1180.0, true), leg("Sales Account (18% GST)", 1000.0, false),
+          leg("IGST", 180.0, false)});
+
+    auto r1 = GstEngine::generate_gstr1(*db_, 1, std::string("122026"));
+    ASSERT_TRUE(r1.ok()) << r1.error();
+    EXPECT_EQ(r1->fp, "122026");
+    ASSERT_EQ(r1->b2b.size(), 1u);
+    ASSERT_EQ(r1->b2cl.size(), 1u);
+    ASSERT_EQ(r1->cdnr.size(), 1u);
+    ASSERT_EQ(r1->cdnur.size(), 1u);
+    const JsonValue& note = r1->cdnr[0]["nt"][0];
+    EXPECT_EQ(note["ntty"], "C");
+    EXPECT_EQ(note["nt_num"], "CN-1");
+    EXPECT_EQ(note["nt_dt"], "20-12-2026");
+    EXPECT_DOUBLE_EQ(note["itms"][0]["itm_det"]["txval"].get<double>(), 10000.0);
+    EXPECT_DOUBLE_EQ(note["itms"][0]["itm_det"]["iamt"].get<double>(), 1800.0);
+    EXPECT_EQ(r1->cdnur[0]["typ"], "B2CL");
+    EXPECT_DOUBLE_EQ(r1->cdnur[0]["itms"][0]["itm_det"]["txval"].get<double>(), 100000.0);
+
+    // By hand: 50 000 + 150 000 - 10 000 - 100 000 = 90 000 taxable;
+    // 9 000 + 27 000 - 1 800 - 18 000 = 16 200 IGST.
+    auto det = [](const JsonValue& inv) { return inv["itms"][0]["itm_det"]; };
+    double taxable = 0, igst = 0;
+    for (const auto& g : r1->b2b)
+        for (const auto& inv : g["inv"]) taxable += det(inv)["txval"].get<double>(), igst += det(inv)["iamt"].get<double>();
+    for (const auto& el : r1->b2cl)
+        for (const auto& inv : el["inv"]) taxable += det(inv)["txval"].get<double>(), igst += det(inv)["iamt"].get<double>();
+    for (const auto& el : r1->b2cs) taxable += el["txval"].get<double>(), igst += el["iamt"].get<double>();
+    for (const auto& g : r1->cdnr)
+        for (const auto& nt : g["nt"]) taxable -= det(nt)["txval"].get<double>(), igst -= det(nt)["iamt"].get<double>();
+    for (const auto& nt : r1->cdnur) taxable -= det(nt)["txval"].get<double>(), igst -= det(nt)["iamt"].get<double>();
+    EXPECT_DOUBLE_EQ(taxable, 90000.0);
+    EXPECT_DOUBLE_EQ(igst, 16200.0);
+
+    auto r3 = GstEngine::generate_gstr3b(*db_, 1, std::string("122026"));
+    ASSERT_TRUE(r3.ok()) << r3.error();
+    const JsonValue& out = (*r3)["table_3_1"]["outward_taxable_supplies"];
+    EXPECT_DOUBLE_EQ(out["total_taxable_value"].get<double>(), 90000.0);
+    EXPECT_DOUBLE_EQ(out["igst"].get<double>(), 16200.0);
+    // Without a period both take December, the newest voucher's month.
+    auto latest = GstEngine::generate_gstr1(*db_, 1);
+    ASSERT_TRUE(latest.ok());
+    EXPECT_EQ(to_json(*latest), to_json(*r1));
 }
 
 TEST_F(GstBook, AFailedReadIsAnErrorAndNeverAPlaceholderReturn) {

@@ -80,19 +80,25 @@ INSTANTIATE_TEST_SUITE_P(
                         sale("INV-10", "2026-05-03", kDhanvek, 300),
                         {"Receipt", "R1", "2026-05-04", kDhanvek,
                          {dr(kCash, 900), cr(kDhanvek, 900, "Agst Ref", "INV-9")}}},
-                       {{"INV-10", 300}, {"INV-9", 200}}, {}, 500, 0},
+                       // The debit note's party is owed nothing by its bills beyond 200, yet its
+                       // ledger holds 600: 400 stands on account; the customer paid 400 more
+                       // than its bills, which stands on account on the payable side.
+                       {{"INV-10", 300}, {"INV-9", 200}, {"On Account", 400}}, {{"On Account", 400}}, 900, 400},
         SettlementCase{"half_a_paisa_is_settled",
                        {sale("S1", "2026-05-01", kDhanvek, 0.005), sale("S2", "2026-05-02", kTorvane, 0.0051),
                         sale("S3", "2026-05-03", kBrenvik, 1000),
                         {"Receipt", "R1", "2026-05-04", kBrenvik, {dr(kCash, 999.995), cr(kBrenvik, 999.995)}}},
-                       {{"S2", 0.01}}, {}, 0.01, 0},
+                       // Lines are stored in whole paise: S1's debit is 0.01 in its ledger, though
+                       // its bill of 0.005 is settled, so 0.01 stands on account.
+                       {{"S2", 0.01}, {"On Account", 0.01}}, {}, 0.02, 0},
         // A bill without a party can only be settled by its reference.
         SettlementCase{"bill_without_party",
                        {sale("S-NP", "2026-05-01", std::nullopt, 800),
                         {"Receipt", "R1", "2026-05-02", std::nullopt, {dr(kStateBank, 300), cr(kCash, 300)}},
                         {"Receipt", "R2", "2026-05-03", kDhanvek,
                          {dr(kCash, 200), cr(kDhanvek, 200, "Agst Ref", "S-NP")}}},
-                       {{"S-NP", 600}}, {}, 600, 0},
+                       // Dhanvek's ledger is 200 in credit with no bill of its own: on account.
+                       {{"S-NP", 600}}, {{"On Account", 200}}, 600, 200},
         // Credits of any voucher but a sale settle receivables, a purchase's
         // too; debits of any voucher but a purchase settle payables.
         SettlementCase{"customer_who_is_also_a_supplier",
@@ -140,6 +146,8 @@ TEST_F(BooksTest, AgeingBucketEdges) {
         bucket_sums[cases[i].bucket] += amount;
     }
     post("Purchase", "P1", "2026-09-13", kTorvane, {dr(kPurchase, 75), cr(kTorvane, 75)});
+    // The bill dated before the financial year is part of the party's opening.
+    sql("UPDATE ledgers SET opening_balance = 1000, is_debit = 1 WHERE id = " + std::to_string(kDhanvek));
 
     auto ageing = Reports::get_ageing_analysis(db(), 1);
     ASSERT_TRUE(ageing.ok()) << ageing.error();

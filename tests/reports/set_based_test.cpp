@@ -285,7 +285,19 @@ TEST_F(RandomBook, OpenBillsEqualMatchingEverySettlementRowInTurn) {
     ASSERT_TRUE(report.ok()) << report.error();
     ASSERT_GT(expected.receivables.size(), 5u);
     ASSERT_GT(expected.payables.size(), 3u);
-    EXPECT_EQ(to_json(*report), to_json(expected));
+    // The bills are those of the row-by-row matching; the on-account lines
+    // that follow them are what each party's ledger holds beyond its bills
+    // (the books-agree tests check those against the trial balance).
+    OutstandingReport bills = *report;
+    for (auto* list : {&bills.receivables, &bills.payables}) {
+        double on_account = 0;
+        for (const auto& b : *list)
+            if (b.id == 0) on_account += b.amount;
+        std::erase_if(*list, [](const OutstandingBill& b) { return b.id == 0; });
+        double& total = list == &bills.receivables ? bills.total_receivable : bills.total_payable;
+        total = round2(total - on_account);
+    }
+    EXPECT_EQ(to_json(bills), to_json(expected));
 }
 
 TEST_F(RandomBook, DashboardEqualsTheReportsAndOneQueryPerMonth) {

@@ -54,28 +54,34 @@ struct BalanceCase {
     const char* name;
     double debit;
     double credit;
-    bool balanced;
+    double round_off;  // credit-positive row of the round-off ledger; 0: no row
 };
 
 class PaisaBalance : public NewCompany, public ::testing::WithParamInterface<BalanceCase> {};
 
-// The books accept a voucher whose sides differ by up to 0.05, so a trial
-// balance can be out by a paisa; that paisa must show.
+// The books accept a voucher whose sides differ by up to 0.05 and store it
+// balanced through the round-off ledger, so the trial balance balances to
+// the paisa and shows the difference on that ledger.
 TEST_P(PaisaBalance, IsBalancedComparesWholePaise) {
     const auto& c = GetParam();
     post("Journal", "J-1", "2026-05-01", std::nullopt, {dr(ledger("Cash"), c.debit), cr(ledger("Owner Capital A/c"), c.credit)},
          {}, company_);
     auto tb = Reports::get_trial_balance(db(), company_);
     ASSERT_TRUE(tb.ok()) << tb.error();
-    EXPECT_EQ(tb->is_balanced, c.balanced) << tb->total_debit << " against " << tb->total_credit;
+    EXPECT_TRUE(tb->is_balanced) << tb->total_debit << " against " << tb->total_credit;
+    double round_off = 0;
+    for (const auto& row : tb->rows)
+        if (row.ledger_name == "Round Off") round_off = row.credit - row.debit;
+    EXPECT_DOUBLE_EQ(round_off, c.round_off);
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, PaisaBalance,
-                         ::testing::Values(BalanceCase{"one_paisa_out", 1000.01, 1000.00, false},
-                                           BalanceCase{"equal", 1000.00, 1000.00, true},
-                                           BalanceCase{"five_paise_out", 1000.05, 1000.00, false},
-                                           BalanceCase{"under_half_a_paisa", 1000.004, 1000.00, true},
-                                           BalanceCase{"large_one_paisa_out", 98765432.11, 98765432.10, false}),
+                         ::testing::Values(BalanceCase{"one_paisa_out", 1000.01, 1000.00, 0.01},
+                                           BalanceCase{"equal", 1000.00, 1000.00, 0},
+                                           BalanceCase{"five_paise_out", 1000.05, 1000.00, 0.05},
+                                           BalanceCase{"five_paise_under", 336.25, 336.30, -0.05},
+                                           BalanceCase{"under_half_a_paisa", 1000.004, 1000.00, 0},
+                                           BalanceCase{"large_one_paisa_out", 98765432.11, 98765432.10, 0.01}),
                          [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(NewCompany, BankLedgersAtAnyDepthMakeTheCashFlow) {

@@ -21,11 +21,13 @@ using testing::HttpReply;
 bool starts_with(const std::string& text, std::string_view prefix) { return text.rfind(prefix, 0) == 0; }
 
 // A receipt into the sample company's bank (ledger 3) from a debtor (ledger 12).
-std::string receipt(const std::string& number, double debit, double credit, int64_t company_id = 0) {
+std::string receipt(const std::string& number, double debit, double credit, int64_t company_id = 0,
+                    int64_t debit_ledger = 3, int64_t credit_ledger = 12) {
     return R"({"company_id":)" + std::to_string(company_id) + R"(,"voucher_type":"Receipt","voucher_number":")" +
            number + R"(","date":"2026-04-05","total_amount":)" + std::to_string(debit) +
-           R"(,"entries":[{"ledger_id":3,"amount":)" + std::to_string(debit) +
-           R"(,"is_debit":true},{"ledger_id":12,"amount":)" + std::to_string(credit) + R"(,"is_debit":false}]})";
+           R"(,"entries":[{"ledger_id":)" + std::to_string(debit_ledger) + R"(,"amount":)" + std::to_string(debit) +
+           R"(,"is_debit":true},{"ledger_id":)" + std::to_string(credit_ledger) + R"(,"amount":)" +
+           std::to_string(credit) + R"(,"is_debit":false}]})";
 }
 
 const std::string kNotUtf8 = "{\"name\":\"\xff\xfe\"}";
@@ -117,8 +119,23 @@ TEST_F(BooksServerTest, Masters) {
 TEST_F(BooksServerTest, VoucherLifecycle) {
     ASSERT_EQ(server().post("/api/companies", R"({"name":"Second Co"})").status, 200u);
 
+    // The second company's own bank and cash ledgers.
+    int64_t dr2 = 0, cr2 = 0;
+    const auto ledgers2 = db_->get_ledgers(2);
+    ASSERT_TRUE(ledgers2.ok());
+    for (const auto& l : *ledgers2) {
+        if (l.name == "Bank Account") dr2 = l.id;
+        if (l.name == "Cash") cr2 = l.id;
+    }
+    ASSERT_NE(dr2, 0);
+    ASSERT_NE(cr2, 0);
+    // A voucher of one company with another company's ledgers is refused.
+    EXPECT_TRUE(error_of(server().post("/api/vouchers?company_id=2", receipt("R-0", 500, 500)))
+                    .find("belongs to another company") != std::string::npos);
+    EXPECT_TRUE(db_->get_vouchers(2, -1)->empty());
+
     // Company 0 in the body takes the query's company; any other stays.
-    auto in_two = json_of(server().post("/api/vouchers?company_id=2", receipt("R-1", 500, 500)));
+    auto in_two = json_of(server().post("/api/vouchers?company_id=2", receipt("R-1", 500, 500, 0, dr2, cr2)));
     ASSERT_EQ(in_two["status"], "created");
     auto in_one = json_of(server().post("/api/vouchers?company_id=2", receipt("R-2", 250, 250, 1)));
     ASSERT_EQ(in_one["status"], "created");
@@ -133,7 +150,9 @@ TEST_F(BooksServerTest, VoucherLifecycle) {
     EXPECT_EQ(read["voucher_number"], "R-1");
     EXPECT_EQ(read["company_id"], 2);
 
-    auto altered = server().send("PUT", path, receipt("R-1A", 600, 600));
+    EXPECT_TRUE(error_of(server().send("PUT", path, receipt("R-1A", 600, 600))).find("belongs to another company") !=
+                std::string::npos);
+    auto altered = server().send("PUT", path, receipt("R-1A", 600, 600, 0, dr2, cr2));
     EXPECT_EQ(altered.body, R"({"id":)" + std::to_string(id) + R"(,"status":"updated"})");
     EXPECT_EQ(json_of(server().get(path))["voucher_number"], "R-1A");
 

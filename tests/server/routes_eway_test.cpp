@@ -305,7 +305,20 @@ TEST_F(BooksServerTest, EwayBillRoute) {
 TEST_F(BooksServerTest, EwayBillSenderFallbacks) {
     ASSERT_EQ(server().post("/api/companies", R"({"name":"Kovalam Spices","state":"Kerala","state_code":"32"})").status,
               200u);
-    auto posted = server().post("/api/vouchers?company_id=2", kSale);
+    // The same sale, on the second company's own ledgers.
+    auto buyer = db_->get_or_create_ledger(2, "Kovalam Buyer", true);
+    ASSERT_TRUE(buyer.ok());
+    int64_t sales = 0;
+    const auto ledgers2 = db_->get_ledgers(2);
+    ASSERT_TRUE(ledgers2.ok());
+    for (const auto& l : *ledgers2)
+        if (l.name == "Sales Account (18% GST)") sales = l.id;
+    std::string sale = kSale;
+    for (auto [from, to] : {std::pair<std::string, std::string>{":12,", ":" + std::to_string(*buyer) + ","},
+                            {":9,", ":" + std::to_string(sales) + ","}})
+        for (size_t at = sale.find(from); at != std::string::npos; at = sale.find(from, at + to.size()))
+            sale.replace(at, from.size(), to);
+    auto posted = server().post("/api/vouchers?company_id=2", sale);
     ASSERT_EQ(posted.status, 200u) << posted.body;
     const std::string target = "/api/gst/eway-bill?id=" + std::to_string(json_of(posted)["id"].get<int64_t>());
     auto sender = [&] { return json_of(server().get(target))["billLists"][0]["fromTrdName"]; };

@@ -64,6 +64,14 @@ TEST_F(ReportRoutesTest, EachRouteAnswersItsReport) {
         {"/api/reports/gstr1", [&] { return json_text(GstEngine::generate_gstr1(db, 1)); }},
         {"/api/reports/gstr3b", [&] { return dump_json(*GstEngine::generate_gstr3b(db, 1)); }},
         {"/api/gst/gstr3b", [&] { return dump_json(*GstEngine::generate_gstr3b(db, 1)); }},
+        {"/api/gst/gstr1?period=032026",
+         [&] { return json_text(GstEngine::generate_gstr1(db, 1, std::string("032026"))); }},
+        {"/api/reports/gstr1?period=042026",
+         [&] { return json_text(GstEngine::generate_gstr1(db, 1, std::string("042026"))); }},
+        {"/api/gst/gstr3b?period=032026",
+         [&] { return dump_json(*GstEngine::generate_gstr3b(db, 1, std::string("032026"))); }},
+        {"/api/reports/gstr3b?x=1&period=042026",
+         [&] { return dump_json(*GstEngine::generate_gstr3b(db, 1, std::string("042026"))); }},
         {"/api/reports/daybook/count?date=2026-04-02", [] { return std::string(R"({"total":3})"); }},
     };
     for (const auto& c : cases) {
@@ -142,7 +150,19 @@ TEST_F(ReportRoutesTest, BankLedgerQueryTable) {
     }
 }
 
+TEST_F(ReportRoutesTest, GstPeriodThatIsNoMonthIsRefused) {
+    for (const char* target : {"/api/gst/gstr1?period=132026", "/api/reports/gstr3b?period=2026-04",
+                               "/api/export/gst-json?period=abc", "/api/gst/gstr3b?period="}) {
+        SCOPED_TRACE(target);
+        auto reply = server().get(target);
+        EXPECT_EQ(reply.status, 400u);
+        EXPECT_EQ(reply.body, R"({"error":"Invalid period: expected MMYYYY, such as 102026"})");
+    }
+}
+
 TEST_F(ReportRoutesTest, GstDownload) {
+    EXPECT_EQ(server().get("/api/export/gst-json?period=042026").body,
+              to_json_pretty(*GstEngine::generate_gstr1(*db_, 1, std::string("042026"))));
     auto reply = server().get("/api/export/gst-json");
     EXPECT_EQ(reply.status, 200u);
     EXPECT_EQ(reply.body, to_json_pretty(*GstEngine::generate_gstr1(*db_, 1)));

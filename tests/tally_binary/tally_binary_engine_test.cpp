@@ -251,7 +251,11 @@ TEST_F(TallyBinaryScan, TransactionStringsBecomeSalesVouchers) {
     EXPECT_EQ(first->place_of_supply, "07");
     EXPECT_TRUE(first->is_invoice);
     EXPECT_DOUBLE_EQ(first->total_amount, 18500.0);
-    ASSERT_EQ(first->entries.size(), 4u);
+    // The split is a paisa over the total: a round-off line balances it.
+    ASSERT_EQ(first->entries.size(), 5u);
+    EXPECT_EQ(first->entries[4].ledger_name, "Round Off");
+    EXPECT_DOUBLE_EQ(first->entries[4].amount, 0.01);
+    EXPECT_TRUE(first->entries[4].is_debit);
     struct Leg {
         const char* ledger;
         double amount;

@@ -338,6 +338,35 @@ TEST_F(TallyXmlImport, VoucherRules) {
     EXPECT_TRUE(g->is_invoice);
 }
 
+// The import posts through the books' own voucher rules: an amount beyond
+// what the books can add up is refused alone, a voucher out by the allowance
+// is stored balanced through round-off, and a new "Bank Charges" ledger is an
+// expense.
+TEST_F(TallyXmlImport, VouchersMeetTheBooksRules) {
+    const std::string doc = wrap(
+        voucher_xml("Journal", "H-1",
+                    entry_xml("Office Rent", "-100000000000000000", "Yes") +
+                        entry_xml("Cash", "100000000000000000", "No")) +
+        voucher_xml("Journal", "R-1", entry_xml("Bank Charges", "-336.25", "Yes") + entry_xml("Cash", "336.30", "No")) +
+        balanced("J-1"));
+    auto r = import(doc);
+    ASSERT_TRUE(r.ok()) << r.error();
+    EXPECT_FALSE(voucher("Journal", "H-1"));
+    EXPECT_TRUE(voucher("Journal", "J-1"));
+    auto rounded = voucher("Journal", "R-1");
+    ASSERT_TRUE(rounded);
+    ASSERT_EQ(rounded->entries.size(), 3u);
+    EXPECT_EQ(rounded->entries[2].ledger_name, "Round Off");
+    EXPECT_DOUBLE_EQ(rounded->entries[2].amount, 0.05);
+    EXPECT_TRUE(rounded->entries[2].is_debit);
+    EXPECT_EQ(ledger("Bank Charges").group_name, "Indirect Expenses");
+
+    auto refused = import(wrap(voucher_xml("Journal", "H-2", entry_xml("Office Rent", "-2e17", "Yes") +
+                                                                 entry_xml("Cash", "2e17", "No"))));
+    ASSERT_FALSE(refused.ok());
+    EXPECT_NE(refused.error().find("too large"), std::string::npos) << refused.error();
+}
+
 // A second document without voucher numbers continues the numbering instead
 // of clashing with the first and losing its vouchers.
 TEST_F(TallyXmlImport, GeneratedNumbersAreUniqueAcrossCalls) {
