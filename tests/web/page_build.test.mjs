@@ -41,3 +41,10 @@ test('code made from text fails the build; look-alike names do not', () => {
   assert.equal(build('function evalCalculator() {}\nfunction a() { evalCalculator(); }').status, 0);
   assert.equal(build('function a() {}', '<button onclick="eval(\'a()\')">x</button>').status, 1);
 });
+
+test('a function declared twice fails the build, naming it', () => {
+  const twice = build('function pick() { return 1; }\nasync function pick() { return 2; }\n');
+  assert.equal(twice.status, 1);
+  assert.match(twice.stderr, /function pick is declared twice/);
+  assert.equal(build('function pick() {}\nfunction pickAll() { const pick2 = () => 0; return pick2; }\n').status, 0);
+});

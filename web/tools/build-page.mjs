@@ -1,8 +1,9 @@
 #!/usr/bin/env node
 // Joins the page's sources into the one document that the executable serves,
 // and refuses to write it when the result would break in the browser:
-// a script that does not parse, an element id used twice, or an event
-// attribute that calls a function no script defines.
+// a script that does not parse, an element id used twice, a function
+// declared twice (the later one would silently replace the first), or an
+// event attribute that calls a function no script defines.
 //
 // Usage: node build-page.mjs --out FILE --head FILE... --head-script FILE...
 //        --style FILE... --markup FILE... --script FILE...
@@ -111,6 +112,18 @@ function definedFunctions(scriptText) {
   return names;
 }
 
+// The scripts are joined into one, where a second top-level declaration of
+// a name replaces the first without a word.
+function checkFunctionsDeclaredOnce(parts, problems) {
+  const seen = new Map();
+  for (const p of parts) {
+    for (const m of p.text.matchAll(/^(?:async\s+)?function\s*\*?\s*([A-Za-z_$][\w$]*)\s*\(/gm)) {
+      if (seen.has(m[1])) problems.push(`function ${m[1]} is declared twice (${baseName(seen.get(m[1]))}, ${baseName(p.file)})`);
+      else seen.set(m[1], p.file);
+    }
+  }
+}
+
 const HANDLER_WORDS = new Set(['if', 'for', 'while', 'switch', 'return', 'typeof', 'function', 'catch', 'new', 'void']);
 
 function checkHandlers(parts, functions, problems) {
@@ -136,11 +149,13 @@ function main() {
   const headScript = joinJs(readAll(args['head-script']));
   const styles = joinCss(readAll(args.style));
   const markup = readAll(args.markup);
-  const script = joinJs(readAll(args.script));
+  const scriptParts = readAll(args.script);
+  const script = joinJs(scriptParts);
 
   const problems = [];
   checkParses('head script', headScript, problems);
   checkParses('main script', script, problems);
+  checkFunctionsDeclaredOnce(scriptParts, problems);
   checkNoClosingTag('head script', headScript, 'script', problems);
   checkNoClosingTag('main script', script, 'script', problems);
   checkNoClosingTag('style sheet', styles, 'style', problems);
