@@ -350,10 +350,15 @@ Result<OutstandingReport> outstandings(sqlite3* db, int64_t company_id) {
 
     // Names of the open bills' parties: "Party" when the voucher has none
     // or its ledger row is missing, the side's default group when the
-    // ledger has no group.
-    if (!named.empty()) {
-        std::vector<int64_t> ids;
-        for (const auto& [id, unused] : named) ids.push_back(id);
+    // ledger has no group. A party's names were read with it, from the same
+    // ledger row; only the other ledgers (a cash or bank ledger, another
+    // company's) are read here.
+    std::vector<int64_t> ids;
+    for (auto& [id, names] : named) {
+        if (const Party* party = parties->find(id)) names = Names{party->name, party->group};
+        else ids.push_back(id);
+    }
+    if (!ids.empty()) {
         auto nq = sqlite::Statement::prepare(db,
             "SELECT l.id, l.name, g.name FROM ledgers l LEFT JOIN account_groups g ON g.id = l.group_id "
             "WHERE l.id IN (SELECT value FROM json_each(?1))");
