@@ -111,7 +111,8 @@ Result<Parties> read_parties(sqlite3* db, int64_t company_id, const std::unorder
         if (*row && **row) year_start = ***row;
     }
     // Kind 1: under the debtors or creditors; 2: under cash or bank; none:
-    // elsewhere.
+    // elsewhere. The ledgers are read in their stored order: through the
+    // company's name index every row would be fetched on its own.
     auto q = sqlite::Statement::prepare(db,
         "WITH RECURSIVE tree(id, kind) AS ("
         "  SELECT id, CASE WHEN name IN ('Sundry Debtors', 'Sundry Creditors') THEN 1 ELSE 2 END "
@@ -121,7 +122,7 @@ Result<Parties> read_parties(sqlite3* db, int64_t company_id, const std::unorder
         "  WHERE g.company_id = ?1) "
         "SELECT l.id, t.kind, l.name, g.name, "
         "CASE WHEN l.is_debit = 1 THEN l.opening_balance ELSE -l.opening_balance END "
-        "FROM ledgers l LEFT JOIN account_groups g ON g.id = l.group_id "
+        "FROM ledgers l NOT INDEXED LEFT JOIN account_groups g ON g.id = l.group_id "
         "LEFT JOIN (SELECT id, MIN(kind) AS kind FROM tree GROUP BY id) t ON t.id = l.group_id "
         "WHERE l.company_id = ?1 AND (t.kind = 1 OR l.id IN (SELECT value FROM json_each(?2)))");
     if (!q) return q.take_error();
