@@ -111,8 +111,10 @@ Result<Parties> read_parties(sqlite3* db, int64_t company_id, const std::unorder
         if (*row && **row) year_start = ***row;
     }
     // Kind 1: under the debtors or creditors; 2: under cash or bank; none:
-    // elsewhere. The ledgers are read in their stored order: through the
-    // company's name index every row would be fetched on its own.
+    // elsewhere. Every ledger of the company is read in its stored order
+    // (through the company's name index every row would be fetched on its
+    // own) and the bills' parties are picked here, which costs less than
+    // having the database test each ledger against a list of them.
     auto q = sqlite::Statement::prepare(db,
         "WITH RECURSIVE tree(id, kind) AS ("
         "  SELECT id, CASE WHEN name IN ('Sundry Debtors', 'Sundry Creditors') THEN 1 ELSE 2 END "
@@ -124,10 +126,9 @@ Result<Parties> read_parties(sqlite3* db, int64_t company_id, const std::unorder
         "CASE WHEN l.is_debit = 1 THEN l.opening_balance ELSE -l.opening_balance END "
         "FROM ledgers l NOT INDEXED LEFT JOIN account_groups g ON g.id = l.group_id "
         "LEFT JOIN (SELECT id, MIN(kind) AS kind FROM tree GROUP BY id) t ON t.id = l.group_id "
-        "WHERE l.company_id = ?1 AND (t.kind = 1 OR l.id IN (SELECT value FROM json_each(?2)))");
+        "WHERE l.company_id = ?1");
     if (!q) return q.take_error();
-    std::vector<int64_t> ids(bill_parties.begin(), bill_parties.end());
-    q->bind_all(company_id, id_list(ids));
+    q->bind_all(company_id);
     for (;;) {
         auto more = q->step();
         if (!more) return more.take_error();
