@@ -31,15 +31,21 @@ struct BillRow {
     double amount = 0.0;
 };
 
+// Lets the pools be searched by a reference still in the row, not copied.
+struct TextHash {
+    using is_transparent = void;
+    size_t operator()(std::string_view s) const { return std::hash<std::string_view>{}(s); }
+};
+
 struct Pools {
-    std::unordered_map<std::string, double> by_reference;
+    std::unordered_map<std::string, double, TextHash, std::equal_to<>> by_reference;
     std::unordered_map<int64_t, double> by_party;
 };
 
-std::string trim(const std::string& s) {
+std::string_view trim(std::string_view s) {
     const char* ws = " \t\n\v\f\r";
     size_t b = s.find_first_not_of(ws);
-    if (b == std::string::npos) return {};
+    if (b == std::string_view::npos) return {};
     size_t e = s.find_last_not_of(ws);
     return s.substr(b, e - b + 1);
 }
@@ -50,17 +56,48 @@ constexpr const char* kOnAccount = "On Account";
 // creditors at any depth, or the party of a bill unless it is a cash or bank
 // ledger.
 struct Party {
+    int64_t id = 0;
     std::string name;
     std::optional<std::string> group;
     double balance = 0.0;  // debit-positive: opening, then the year's entries
+    std::string latest;    // date of its newest entry, for its on-account line
+};
+
+// The parties, found by ledger id once for every line of the settlement
+// pass: a plain array for the ids a book has (they are handed out one after
+// another), a hash map only for ids far beyond the number of parties.
+struct Parties {
+    std::vector<Party> list;
+    std::vector<int32_t> dense;  // ledger id -> place in `list`, -1 for none
+    std::unordered_map<int64_t, int32_t> sparse;
     std::string year_start;
-    std::string latest;  // date of its newest entry, for its on-account line
+
+    void index() {
+        int64_t top = 0;
+        for (const auto& p : list) top = std::max(top, p.id);
+        const int64_t limit = std::max<int64_t>(65536, 16 * static_cast<int64_t>(list.size()));
+        dense.assign(static_cast<size_t>(std::min(top, limit - 1) + 1), -1);
+        for (size_t i = 0; i < list.size(); ++i) {
+            const int64_t id = list[i].id;
+            if (id >= 0 && id < static_cast<int64_t>(dense.size())) dense[static_cast<size_t>(id)] = static_cast<int32_t>(i);
+            else sparse.emplace(id, static_cast<int32_t>(i));
+        }
+    }
+    Party* find(int64_t id) {
+        if (id >= 0 && id < static_cast<int64_t>(dense.size())) {
+            const int32_t at = dense[static_cast<size_t>(id)];
+            return at < 0 ? nullptr : &list[static_cast<size_t>(at)];
+        }
+        if (sparse.empty()) return nullptr;
+        auto it = sparse.find(id);
+        return it == sparse.end() ? nullptr : &list[static_cast<size_t>(it->second)];
+    }
 };
 
 // `bill_parties`: the party ledgers of the bills.
-Result<std::unordered_map<int64_t, Party>> read_parties(sqlite3* db, int64_t company_id,
-                                                        const std::unordered_set<int64_t>& bill_parties) {
-    std::string year_start;
+Result<Parties> read_parties(sqlite3* db, int64_t company_id, const std::unordered_set<int64_t>& bill_parties) {
+    Parties parties;
+    std::string& year_start = parties.year_start;
     {
         auto fy = sqlite::Statement::prepare(db, "SELECT financial_year_from FROM companies WHERE id = ?1");
         if (!fy) return fy.take_error();
@@ -74,7 +111,10 @@ Result<std::unordered_map<int64_t, Party>> read_parties(sqlite3* db, int64_t com
         if (*row && **row) year_start = ***row;
     }
     // Kind 1: under the debtors or creditors; 2: under cash or bank; none:
-    // elsewhere.
+    // elsewhere. Every ledger of the company is read in its stored order
+    // (through the company's name index every row would be fetched on its
+    // own) and the bills' parties are picked here, which costs less than
+    // having the database test each ledger against a list of them.
     auto q = sqlite::Statement::prepare(db,
         "WITH RECURSIVE tree(id, kind) AS ("
         "  SELECT id, CASE WHEN name IN ('Sundry Debtors', 'Sundry Creditors') THEN 1 ELSE 2 END "
@@ -84,13 +124,11 @@ Result<std::unordered_map<int64_t, Party>> read_parties(sqlite3* db, int64_t com
         "  WHERE g.company_id = ?1) "
         "SELECT l.id, t.kind, l.name, g.name, "
         "CASE WHEN l.is_debit = 1 THEN l.opening_balance ELSE -l.opening_balance END "
-        "FROM ledgers l LEFT JOIN account_groups g ON g.id = l.group_id "
+        "FROM ledgers l NOT INDEXED LEFT JOIN account_groups g ON g.id = l.group_id "
         "LEFT JOIN (SELECT id, MIN(kind) AS kind FROM tree GROUP BY id) t ON t.id = l.group_id "
-        "WHERE l.company_id = ?1 AND (t.kind = 1 OR l.id IN (SELECT value FROM json_each(?2)))");
+        "WHERE l.company_id = ?1");
     if (!q) return q.take_error();
-    std::vector<int64_t> ids(bill_parties.begin(), bill_parties.end());
-    q->bind_all(company_id, id_list(ids));
-    std::unordered_map<int64_t, Party> parties;
+    q->bind_all(company_id);
     for (;;) {
         auto more = q->step();
         if (!more) return more.take_error();
@@ -103,14 +141,15 @@ Result<std::unordered_map<int64_t, Party>> read_parties(sqlite3* db, int64_t com
         const bool party = kind == 1 || (kind != 2 && bill_parties.count(id) != 0);
         if (!party) continue;
         Party p;
+        p.id = id;
         std::optional<double> opening;
         sqlite::RowReader r(*q, 2);
         r >> p.name >> p.group >> opening;
         if (!r.ok()) continue;
         p.balance = opening.value_or(0.0);
-        p.year_start = year_start;
-        parties.emplace(id, std::move(p));
+        parties.list.push_back(std::move(p));
     }
+    parties.index();
     return parties;
 }
 
@@ -126,13 +165,13 @@ void draw(double& remaining, double& pool) {
 Result<OutstandingReport> outstandings(sqlite3* db, int64_t company_id) {
     // Bills of both sides in one statement: side 0 receivable, 1 payable.
     // Party and group names are read afterwards for the open bills only. A
-    // plain pass over the vouchers and one sort of the bills costs less than
-    // walking the date index and fetching each row from it.
+    // plain pass over the vouchers and one sort of the bills here costs less
+    // than walking the date index and fetching each row from it, or than
+    // the database's own sort, which copies every row it orders.
     auto bq = sqlite::Statement::prepare(db,
         "SELECT v.voucher_type IN ('Purchase', 'Credit Note'), v.id, v.party_ledger_id, "
         "v.voucher_number, v.date, v.total_amount FROM vouchers v NOT INDEXED WHERE v.company_id = ?1 "
-        "AND v.voucher_type IN ('Sales', 'Debit Note', 'Purchase', 'Credit Note') "
-        "ORDER BY v.date, v.id");
+        "AND v.voucher_type IN ('Sales', 'Debit Note', 'Purchase', 'Credit Note')");
     if (!bq) return bq.take_error();
     bq->bind_all(company_id);
     std::array<std::vector<BillRow>, 2> bills;
@@ -147,6 +186,14 @@ Result<OutstandingReport> outstandings(sqlite3* db, int64_t company_id) {
         if (!r.ok()) continue;  // a row whose values cannot be read is no bill
         bills[payable != 0 ? 1 : 0].push_back(std::move(b));
     }
+    // Oldest first, by date and then voucher id. The dates are text (a row
+    // whose date is not was left out above), compared byte by byte as the
+    // database compares them.
+    for (auto& side : bills)
+        std::sort(side.begin(), side.end(), [](const BillRow& a, const BillRow& b) {
+            if (int c = a.date.compare(b.date); c != 0) return c < 0;
+            return a.id < b.id;
+        });
 
     std::unordered_set<int64_t> bill_parties;
     for (const auto& side : bills)
@@ -154,64 +201,84 @@ Result<OutstandingReport> outstandings(sqlite3* db, int64_t company_id) {
             if (b.party_id) bill_parties.insert(*b.party_id);
     auto parties = read_parties(db, company_id, bill_parties);
     if (!parties) return parties.take_error();
-    std::vector<int64_t> party_ids;
-    party_ids.reserve(parties->size());
-    for (const auto& [id, unused] : *parties) party_ids.push_back(id);
-    const std::string year_start = parties->empty() ? std::string() : parties->begin()->second.year_start;
+    const std::string_view year_start = parties->year_start;
 
     // Settlements: credits of every voucher but sales settle receivables,
     // debits of every voucher but purchases settle payables. An "Agst Ref"
     // with a number goes to its reference, everything else to the ledger.
     // Rows that cannot be read as ledger, amount, reference type and number
-    // are left out. The same pass, which also brings every line of a party,
-    // sums each party's movements of the financial year for its closing
-    // balance. One sequential pass over the entries, summed into hash maps
-    // here: cheaper than having the database sort them into groups.
+    // are left out. The same pass sums each party's lines of the financial
+    // year, whatever their side or voucher, for its closing balance.
+    //
+    // One sequential pass over every entry of the company, summed into hash
+    // maps here: cheaper than having the database sort them into groups, and
+    // the rows are sorted into settlements and party lines here too, by
+    // plain comparisons that cost less than the database's tests of the
+    // voucher type and of the party list for every row.
     auto sq = sqlite::Statement::prepare(db,
-        "SELECT e.is_debit, e.ledger_id, e.amount, e.bill_ref_type = 'Agst Ref', e.bill_ref_no, "
-        "CASE v.voucher_type WHEN 'Sales' THEN 1 WHEN 'Purchase' THEN 2 ELSE 0 END, v.date "
+        "SELECT e.is_debit, e.ledger_id, e.amount, e.bill_ref_type, e.bill_ref_no, v.voucher_type, v.date "
         "FROM voucher_entries e NOT INDEXED CROSS JOIN vouchers v ON v.id = e.voucher_id "
-        "WHERE v.company_id = ?1 "
-        "AND ((e.is_debit = 0 AND v.voucher_type <> 'Sales') "
-        "  OR (e.is_debit = 1 AND v.voucher_type <> 'Purchase') "
-        "  OR e.ledger_id IN (SELECT value FROM json_each(?2)))");
+        "WHERE v.company_id = ?1");
     if (!sq) return sq.take_error();
-    sq->bind_all(company_id, id_list(party_ids));
+    sq->bind_all(company_id);
+    sqlite3_stmt* const row = sq->handle();
+    // Texts are looked at in place; only a reference seen for the first
+    // time is copied.
+    auto text_at = [row](int col) {
+        const auto* text = reinterpret_cast<const char*>(sqlite3_column_text(row, col));
+        return text ? std::string_view(text, static_cast<size_t>(sqlite3_column_bytes(row, col))) : std::string_view();
+    };
     std::array<Pools, 2> pools;
-    std::optional<std::string> ref;
     for (;;) {
         auto more = sq->step();
         if (!more) return more.take_error();
         if (!*more) break;
-        int64_t is_debit = 0, ledger = 0, agst_ref = 0, bill_kind = 0;
-        double amount = 0;
-        sqlite::RowReader line(*sq);
-        line >> is_debit >> ledger >> amount;
-        if (!line.ok()) continue;
+        // Side and ledger must be whole numbers, the amount a number; a row
+        // that is neither a settlement nor a party's line is passed over
+        // before its amount is looked at.
+        if (sqlite3_column_type(row, 0) != SQLITE_INTEGER || sqlite3_column_type(row, 1) != SQLITE_INTEGER) continue;
+        const int64_t is_debit = sqlite3_column_int64(row, 0), ledger = sqlite3_column_int64(row, 1);
+        // Credits settle unless the voucher is a sale, debits unless it is a
+        // purchase; a side other than 0 or 1, or no voucher type, settles
+        // nothing. A type that is not text is neither a sale nor a purchase,
+        // as the database compares it.
+        bool settles = false;
+        if (is_debit == 0 || is_debit == 1) {
+            const int type_kind = sqlite3_column_type(row, 5);
+            if (type_kind != SQLITE_NULL) {
+                const std::string_view type = type_kind == SQLITE_TEXT ? text_at(5) : std::string_view();
+                settles = type != (is_debit == 0 ? std::string_view("Sales") : std::string_view("Purchase"));
+            }
+        }
+        Party* party = parties->find(ledger);
+        if (!party && !settles) continue;
+        const int amount_kind = sqlite3_column_type(row, 2);
+        if (amount_kind != SQLITE_INTEGER && amount_kind != SQLITE_FLOAT) continue;
+        const double amount = sqlite3_column_double(row, 2);
         // A party's balance counts every line, as the trial balance does,
-        // also one whose reference cannot be read.
-        if (auto it = parties->find(ledger); it != parties->end()) {
-            Party& party = it->second;
-            sqlite::RowReader when(*sq, 6);
-            std::optional<std::string> date;
-            when >> date;
+        // also one whose reference cannot be read. A date that is not text
+        // counts for neither its year nor its newest date.
+        if (party && sqlite3_column_type(row, 6) == SQLITE_TEXT) {
+            const std::string_view date = text_at(6);
             // No company row lets no voucher into the year, as the trial
             // balance counts it.
-            if (date && !year_start.empty() && *date >= year_start)
-                party.balance += is_debit == 1 ? amount : -amount;
-            if (date && *date > party.latest) party.latest = std::move(*date);
+            if (!year_start.empty() && date >= year_start) party->balance += is_debit == 1 ? amount : -amount;
+            if (date > std::string_view(party->latest)) party->latest.assign(date);
         }
-        sqlite::RowReader r(*sq, 3);
-        r >> agst_ref >> ref >> bill_kind;
-        if (!r.ok()) continue;  // e.g. no reference type
-        const bool settles_receivable = is_debit == 0 && bill_kind != 1;
-        const bool settles_payable = is_debit == 1 && bill_kind != 2;
-        if (!settles_receivable && !settles_payable) continue;
+        if (!settles) continue;
+        // No reference type, or a number that is not text: left out. Only a
+        // text reference type can be "Agst Ref".
+        const int ref_kind = sqlite3_column_type(row, 3), ref_type = sqlite3_column_type(row, 4);
+        if (ref_kind == SQLITE_NULL || (ref_type != SQLITE_NULL && ref_type != SQLITE_TEXT)) continue;
+        const bool agst_ref = ref_kind == SQLITE_TEXT && text_at(3) == "Agst Ref";
         Pools& pool = pools[is_debit == 1 ? 1 : 0];
-        if (agst_ref && ref)
-            pool.by_reference[trim(*ref)] += amount;
-        else
+        if (agst_ref && ref_type == SQLITE_TEXT) {
+            const std::string_view ref = trim(text_at(4));
+            if (auto it = pool.by_reference.find(ref); it != pool.by_reference.end()) it->second += amount;
+            else pool.by_reference.emplace(std::string(ref), amount);
+        } else {
             pool.by_party[ledger] += amount;
+        }
     }
 
     OutstandingReport report;
@@ -258,18 +325,20 @@ Result<OutstandingReport> outstandings(sqlite3* db, int64_t company_id) {
         for (size_t i = 0; i < list.size(); ++i)
             if (party_of[side][i]) open_paise[*party_of[side][i]] += (side == 0 ? 1 : -1) * to_paise(list[i].amount);
     }
-    std::vector<std::pair<int64_t, int64_t>> on_account;  // party, debit-positive paise
-    for (const auto& [id, party] : *parties) {
-        const int64_t left = to_paise(money(party.balance)) - open_paise[id];
-        if (left != 0) on_account.emplace_back(id, left);
+    std::vector<std::pair<const Party*, int64_t>> on_account;  // party, debit-positive paise
+    for (const auto& party : parties->list) {
+        auto open = open_paise.find(party.id);
+        const int64_t left = to_paise(money(party.balance)) - (open == open_paise.end() ? 0 : open->second);
+        if (left != 0) on_account.emplace_back(&party, left);
     }
     if (!on_account.empty()) {
-        std::sort(on_account.begin(), on_account.end());
-        for (const auto& [id, paise] : on_account) {
-            const Party& party = parties->at(id);
+        std::sort(on_account.begin(), on_account.end(),
+                  [](const auto& a, const auto& b) { return a.first->id < b.first->id; });
+        for (const auto& [at, paise] : on_account) {
+            const Party& party = *at;
             const int side = paise > 0 ? 0 : 1;
             auto& list = side == 0 ? report.receivables : report.payables;
-            const std::string& date = party.latest.empty() ? party.year_start : party.latest;
+            const std::string& date = party.latest.empty() ? parties->year_start : party.latest;
             list.push_back(OutstandingBill{0, party.name, party.group.value_or(kSides[side].default_group),
                                            kOnAccount, date, static_cast<double>(paise > 0 ? paise : -paise) / 100.0,
                                            kSides[side].bill_type});
@@ -283,10 +352,15 @@ Result<OutstandingReport> outstandings(sqlite3* db, int64_t company_id) {
 
     // Names of the open bills' parties: "Party" when the voucher has none
     // or its ledger row is missing, the side's default group when the
-    // ledger has no group.
-    if (!named.empty()) {
-        std::vector<int64_t> ids;
-        for (const auto& [id, unused] : named) ids.push_back(id);
+    // ledger has no group. A party's names were read with it, from the same
+    // ledger row; only the other ledgers (a cash or bank ledger, another
+    // company's) are read here.
+    std::vector<int64_t> ids;
+    for (auto& [id, names] : named) {
+        if (const Party* party = parties->find(id)) names = Names{party->name, party->group};
+        else ids.push_back(id);
+    }
+    if (!ids.empty()) {
         auto nq = sqlite::Statement::prepare(db,
             "SELECT l.id, l.name, g.name FROM ledgers l LEFT JOIN account_groups g ON g.id = l.group_id "
             "WHERE l.id IN (SELECT value FROM json_each(?1))");
@@ -312,8 +386,17 @@ Result<OutstandingReport> outstandings(sqlite3* db, int64_t company_id) {
             list[i].party_name = n && *n ? (*n)->party : "Party";
             list[i].group_name = n && *n && (*n)->group ? *(*n)->group : kSides[side].default_group;
         }
-        std::stable_sort(list.begin(), list.end(),
-                         [](const OutstandingBill& a, const OutstandingBill& b) { return a.date > b.date; });
+        // Newest first, ties in the order above: the places are sorted and
+        // each bill then moved once, which costs less than moving the bills
+        // about while sorting.
+        std::vector<uint32_t> order(list.size());
+        for (size_t i = 0; i < order.size(); ++i) order[i] = static_cast<uint32_t>(i);
+        std::stable_sort(order.begin(), order.end(),
+                         [&list](uint32_t a, uint32_t b) { return list[a].date > list[b].date; });
+        std::vector<OutstandingBill> sorted;
+        sorted.reserve(list.size());
+        for (uint32_t i : order) sorted.push_back(std::move(list[i]));
+        list = std::move(sorted);
     }
     return report;
 }

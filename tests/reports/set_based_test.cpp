@@ -300,6 +300,111 @@ TEST_F(RandomBook, OpenBillsEqualMatchingEverySettlementRowInTurn) {
     EXPECT_EQ(to_json(bills), to_json(expected));
 }
 
+// The on-account lines come from the one pass over every entry; here each
+// party's lines are read for itself, one query per party: its closing
+// balance (opening and the year's lines) less its open bills stands on
+// account on the side it falls, dated by its newest line of any year.
+TEST_F(RandomBook, OnAccountEqualsEachPartysOwnLines) {
+    // A bill without a party in a cash voucher, and a cash ledger standing
+    // as a bill's party: neither is a party.
+    post("Sales", "S-CASH", "2026-06-01", kCash, {dr(kCash, 50), cr(kSales, 50)});
+    struct Group {
+        std::string name;
+        std::optional<int64_t> parent;
+    };
+    std::unordered_map<int64_t, Group> groups;
+    for (const auto& [id, g] : rows<std::pair<int64_t, Group>>(
+             "SELECT id, name, parent_id FROM account_groups WHERE company_id = 1", [](sqlite::RowReader& r) {
+                 std::pair<int64_t, Group> p;
+                 r >> p.first >> p.second.name >> p.second.parent;
+                 return p;
+             }))
+        groups[id] = g;
+    auto under = [&](int64_t group, std::initializer_list<const char*> names) {
+        for (int depth = 0; depth < 50 && groups.count(group); ++depth) {
+            for (const char* n : names)
+                if (groups[group].name == n) return true;
+            if (!groups[group].parent) break;
+            group = *groups[group].parent;
+        }
+        return false;
+    };
+    struct L {
+        int64_t id;
+        std::string name;
+        int64_t group;
+        double opening;
+        int64_t is_debit;
+        int64_t has_bill;
+    };
+    auto ledgers = rows<L>(
+        "SELECT l.id, l.name, l.group_id, l.opening_balance, l.is_debit, EXISTS (SELECT 1 FROM vouchers v "
+        "WHERE v.party_ledger_id = l.id AND v.voucher_type IN ('Sales', 'Debit Note', 'Purchase', 'Credit Note')) "
+        "FROM ledgers l WHERE l.company_id = 1",
+        [](sqlite::RowReader& r) {
+            L l;
+            r >> l.id >> l.name >> l.group >> l.opening >> l.is_debit >> l.has_bill;
+            return l;
+        });
+    const std::string year_start = rows<std::string>("SELECT financial_year_from FROM companies WHERE id = 1",
+                                                     [](sqlite::RowReader& r) {
+                                                         std::string s;
+                                                         r >> s;
+                                                         return s;
+                                                     })
+                                       .at(0);
+
+    auto paise = [](double x) { return std::llround(x * 100); };
+    auto report = Reports::get_outstandings(db(), 1);
+    ASSERT_TRUE(report.ok()) << report.error();
+    std::unordered_map<std::string, int64_t> open;  // receivable less payable bills, in paise
+    std::vector<std::string> got;
+    for (int side = 0; side < 2; ++side)
+        for (const auto& b : side ? report->payables : report->receivables) {
+            if (b.id != 0) open[b.party_name] += (side ? -1 : 1) * paise(b.amount);
+            else got.push_back(std::string(side ? "payable " : "receivable ") + b.party_name + " " + b.group_name +
+                               " " + b.date + " " + std::to_string(paise(b.amount)));
+        }
+
+    std::vector<std::string> expected;
+    size_t parties = 0;
+    for (const auto& l : ledgers) {
+        const bool party = under(l.group, {"Sundry Debtors", "Sundry Creditors"}) ||
+                           (l.has_bill && !under(l.group, {"Cash-in-Hand", "Bank Accounts"}));
+        if (!party) continue;
+        ++parties;
+        struct Line {
+            int64_t is_debit;
+            double amount;
+            std::string date;
+        };
+        double balance = l.is_debit == 1 ? l.opening : -l.opening;
+        std::string latest;
+        for (const auto& line : rows<Line>("SELECT e.is_debit, e.amount, v.date FROM voucher_entries e "
+                                           "JOIN vouchers v ON v.id = e.voucher_id "
+                                           "WHERE e.ledger_id = ?1 AND v.company_id = 1 ORDER BY e.id",
+                                           [](sqlite::RowReader& r) {
+                                               Line x;
+                                               r >> x.is_debit >> x.amount >> x.date;
+                                               return x;
+                                           },
+                                           l.id)) {
+            if (line.date >= year_start) balance += line.is_debit == 1 ? line.amount : -line.amount;
+            latest = std::max(latest, line.date);
+        }
+        const int64_t left = paise(round2(balance)) - open[l.name];
+        if (left == 0) continue;
+        const std::string group = groups.count(l.group) ? groups[l.group].name : "";
+        expected.push_back(std::string(left > 0 ? "receivable " : "payable ") + l.name + " " + group + " " +
+                           (latest.empty() ? year_start : latest) + " " + std::to_string(left > 0 ? left : -left));
+    }
+    ASSERT_GT(parties, 10u);
+    ASSERT_GT(expected.size(), 5u);
+    std::sort(got.begin(), got.end());
+    std::sort(expected.begin(), expected.end());
+    EXPECT_EQ(got, expected);
+}
+
 TEST_F(RandomBook, DashboardEqualsTheReportsAndOneQueryPerMonth) {
     DashboardReport d = Reports::get_dashboard(db(), 1);
     // Twelve months of each trend, one query each.
