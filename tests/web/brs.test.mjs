@@ -3,9 +3,9 @@ import assert from 'node:assert/strict';
 import { readFileSync } from 'node:fs';
 import { join, dirname } from 'node:path';
 import { fileURLToPath } from 'node:url';
-import { BASE_URL, startApp, openBootedPage, waitForBoot, apiJson, assertNoPageProblems, screenshotDir } from './harness.mjs';
+import { BASE_URL, startApp, openBootedPage, waitForBoot, apiJson, assertNoPageProblems } from './harness.mjs';
 import {
-  ledgerIds, postVoucher, toastTexts, clearToasts, cellTexts, requestsDuring, downloadOf,
+  ledgerIds, postVoucher, toastTexts, clearToasts, cellTexts, requestsDuring, downloadOf, inEveryLook,
 } from './report_helpers.mjs';
 
 const FIXTURES = join(dirname(fileURLToPath(import.meta.url)), 'fixtures');
@@ -228,19 +228,12 @@ test('a company without a bank ledger is told so and offered nothing to reconcil
 });
 
 test('bank reconciliation screenshots, light, dark and narrow', async () => {
-  const dir = screenshotDir();
-  const page = await env.browser.newPage();
-  for (const [width, scheme, label] of [[1366, 'light', 'light'], [1366, 'dark', 'dark'], [390, 'light', 'narrow']]) {
-    await page.setViewportSize({ width, height: 800 });
-    await page.emulateMedia({ colorScheme: scheme });
-    await page.goto(BASE_URL + '/');
-    await waitForBoot(page);
+  await inEveryLook(env.browser, async (page, dir, label) => {
     await page.evaluate(() => openView('brs'));
     await page.waitForFunction(() => document.querySelector('#brs-table-body input'));
     await page.screenshot({ path: `${dir}/brs-${label}.png` });
     await chooseStatement(page, 'signed_statement.csv');
     await page.screenshot({ path: `${dir}/brs-matcher-${label}.png` });
-  }
-  await page.close();
+  });
   assertNoPageProblems(assert, env.browser);
 });

@@ -1,6 +1,6 @@
 // Shared steps of the register and bank-reconciliation browser tests.
 import { readFileSync } from 'node:fs';
-import { apiJson } from './harness.mjs';
+import { BASE_URL, apiJson, waitForBoot, screenshotDir } from './harness.mjs';
 
 export async function ledgerIds() {
   const { data } = await apiJson('GET', '/api/ledgers');
@@ -89,4 +89,19 @@ export async function requestsDuring(page, prefix, action) {
 // Takes the expected refusals out of the harness's problem list.
 export function dropExpectedRefusals(browser, pattern) {
   browser.problems.splice(0, browser.problems.length, ...browser.problems.filter((p) => !pattern.test(p)));
+}
+
+// Boots the page in the light, dark and narrow looks in turn and lets
+// `shoot(page, dir, label)` take that look's screenshots.
+export async function inEveryLook(browser, shoot) {
+  const dir = screenshotDir();
+  const page = await browser.newPage();
+  for (const [width, scheme, label] of [[1366, 'light', 'light'], [1366, 'dark', 'dark'], [390, 'light', 'narrow']]) {
+    await page.setViewportSize({ width, height: 800 });
+    await page.emulateMedia({ colorScheme: scheme });
+    await page.goto(BASE_URL + '/');
+    await waitForBoot(page);
+    await shoot(page, dir, label);
+  }
+  await page.close();
 }

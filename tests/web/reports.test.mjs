@@ -1,11 +1,11 @@
 import { test, before, after } from 'node:test';
 import assert from 'node:assert/strict';
 import {
-  BASE_URL, startApp, openBootedPage, waitForBoot, apiJson, assertNoPageProblems, screenshotDir,
+  startApp, openBootedPage, apiJson, assertNoPageProblems,
 } from './harness.mjs';
 import {
   ledgerIds, postVoucher, downloadOf, downloadsDuring, toastTexts, clearToasts, cellTexts, confirmAnswers,
-  requestsDuring, dropExpectedRefusals,
+  requestsDuring, dropExpectedRefusals, inEveryLook,
 } from './report_helpers.mjs';
 
 let env;
@@ -338,19 +338,13 @@ test('the ribbon exports the open report under its file name', async () => {
 });
 
 test('day book and balance sheet screenshots, light, dark and narrow', async () => {
-  const dir = screenshotDir();
-  const page = await env.browser.newPage();
-  for (const [width, scheme, label] of [[1366, 'light', 'light'], [1366, 'dark', 'dark'], [390, 'light', 'narrow']]) {
-    await page.setViewportSize({ width, height: 800 });
-    await page.emulateMedia({ colorScheme: scheme });
-    await page.goto(BASE_URL + '/');
-    await waitForBoot(page);
+  await inEveryLook(env.browser, async (page, dir, label) => {
     await openView(page, 'daybook');
     await page.waitForFunction(() => document.querySelector('#daybook-table-body tr .btn'));
     await page.screenshot({ path: `${dir}/daybook-${label}.png` });
     await openView(page, 'balancesheet');
     await page.waitForFunction(() => document.querySelectorAll('#bs-asset-body tr').length > 0);
     await page.screenshot({ path: `${dir}/balancesheet-${label}.png` });
-  }
+  });
   assertNoPageProblems(assert, env.browser);
 });
