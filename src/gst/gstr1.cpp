@@ -36,6 +36,21 @@ uint32_t to_group_rate(double rate) {
     return static_cast<uint32_t>(r);
 }
 
+// One rate's figures of an invoice or note; the central and state halves
+// only where the section carries them (B2B and registered notes).
+JsonValue item_detail(const TaxSums& s, double rate, bool with_halves) {
+    JsonValue det = JsonValue::object();
+    if (with_halves) {
+        det["camt"] = round2(s.cgst);
+        det["samt"] = round2(s.sgst);
+    }
+    det["csamt"] = 0.0;
+    det["iamt"] = round2(s.igst);
+    det["rt"] = rate;
+    det["txval"] = round2(s.taxable);
+    return det;
+}
+
 JsonValue item_list(JsonValue itm_det) {
     JsonValue item = JsonValue::object();
     item["itm_det"] = std::move(itm_det);
@@ -136,11 +151,6 @@ Gstr1Export GstEngine::build_gstr1(const Company& company,
             // the note sections carry positive amounts with the note's kind.
             const std::string idt = format_gst_date(v.date);
             const bool credit = v.voucher_type == "Credit Note";
-            JsonValue det = JsonValue::object();
-            det["csamt"] = 0.0;
-            det["iamt"] = round2(s.igst);
-            det["rt"] = invoice_rate;
-            det["txval"] = round2(s.taxable);
             JsonValue nt = JsonValue::object();
             nt["nt_dt"] = idt;
             nt["nt_num"] = v.voucher_number;
@@ -148,15 +158,13 @@ Gstr1Export GstEngine::build_gstr1(const Company& company,
             nt["pos"] = pos;
             nt["val"] = round2(v.total_amount);
             if (buyer_gstin.size() == 15) {
-                det["camt"] = round2(s.cgst);
-                det["samt"] = round2(s.sgst);
                 nt["inv_typ"] = "R";
-                nt["itms"] = item_list(std::move(det));
+                nt["itms"] = item_list(item_detail(s, invoice_rate, true));
                 nt["rchrg"] = "N";
                 auto [it, fresh] = cdnr_groups.try_emplace(buyer_gstin, JsonValue::array());
                 it->second.push_back(std::move(nt));
             } else if (!intra && v.total_amount > 100000.0) {
-                nt["itms"] = item_list(std::move(det));
+                nt["itms"] = item_list(item_detail(s, invoice_rate, false));
                 nt["typ"] = "B2CL";
                 ret.cdnur.push_back(std::move(nt));
             } else {
@@ -172,33 +180,21 @@ Gstr1Export GstEngine::build_gstr1(const Company& company,
 
         const std::string idt = format_gst_date(v.date);
         if (buyer_gstin.size() == 15) {
-            JsonValue det = JsonValue::object();
-            det["camt"] = round2(s.cgst);
-            det["csamt"] = 0.0;
-            det["iamt"] = round2(s.igst);
-            det["rt"] = invoice_rate;
-            det["samt"] = round2(s.sgst);
-            det["txval"] = round2(s.taxable);
             JsonValue inv = JsonValue::object();
             inv["idt"] = idt;
             inv["inum"] = v.voucher_number;
             inv["inv_typ"] = "R";
-            inv["itms"] = item_list(std::move(det));
+            inv["itms"] = item_list(item_detail(s, invoice_rate, true));
             inv["pos"] = pos;
             inv["rchrg"] = "N";
             inv["val"] = round2(v.total_amount);
             auto [it, fresh] = b2b_groups.try_emplace(buyer_gstin, JsonValue::array());
             it->second.push_back(std::move(inv));
         } else if (!intra && v.total_amount > 100000.0) {
-            JsonValue det = JsonValue::object();
-            det["csamt"] = 0.0;
-            det["iamt"] = round2(s.igst);
-            det["rt"] = invoice_rate;
-            det["txval"] = round2(s.taxable);
             JsonValue inv = JsonValue::object();
             inv["idt"] = idt;
             inv["inum"] = v.voucher_number;
-            inv["itms"] = item_list(std::move(det));
+            inv["itms"] = item_list(item_detail(s, invoice_rate, false));
             inv["val"] = round2(v.total_amount);
             JsonValue el = JsonValue::object();
             el["inv"] = JsonValue::array({std::move(inv)});

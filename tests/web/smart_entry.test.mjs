@@ -278,10 +278,6 @@ test('in another company the ledgers are that company own, and a missing one ref
   const sql = (q) => execFileSync('sqlite3', ['-json', books, q], { encoding: 'utf8' });
   const ledgersOfSecond = () => JSON.parse(sql(`SELECT l.id, l.name, g.name AS group_name FROM ledgers l
     JOIN account_groups g ON g.id = l.group_id WHERE l.company_id = ${second.id} ORDER BY l.name`) || '[]');
-  // This build's ledger list serves one company; the page asks with the id.
-  await page.route(`**/api/ledgers?company_id=${second.id}`, (route) => route.fulfill({
-    contentType: 'application/json', body: JSON.stringify(ledgersOfSecond()),
-  }));
   await page.evaluate(async (company) => { currentCompany = company; await loadMasters(); }, second);
   assert.ok(await page.evaluate((id) => currentLedgers.length > 0 && activeCompanyId() === id, second.id));
 
@@ -313,7 +309,6 @@ test('in another company the ledgers are that company own, and a missing one ref
     [second.id, 'Kestrel Retail', 1],
     [second.id, 'Sales Account (18% GST)', 0],
   ]);
-  await page.unrouteAll();
   await page.evaluate(async () => { currentCompany = null; await loadCompany(); await loadMasters(); });
   assertNoPageProblems(assert, env.browser);
 });

@@ -1,7 +1,7 @@
 import { test, before, after } from 'node:test';
 import assert from 'node:assert/strict';
 import { join } from 'node:path';
-import { startApp, openBootedPage, apiJson, assertNoPageProblems, screenshotDir } from './harness.mjs';
+import { BASE_URL, startApp, openBootedPage, waitForBoot, apiJson, assertNoPageProblems, screenshotDir } from './harness.mjs';
 import {
   answerConfirms, confirmsSeen, dropExpectedProblems, toastTexts, waitForToast, clearToasts, vouchersOf, ledgersOf,
   voucherByNumber, legsOf, openVoucher, selectPartyByName, setItemRow, saveVoucherAndWait, setDrCr,
@@ -270,6 +270,11 @@ test('screenshots of the voucher dialog: item and Dr/Cr, light and dark, narrow'
   ];
   for (const [theme, size, type, file] of shots) {
     await page.setViewportSize(size);
+    if (size.width <= 860) {
+      // A phone opens the page at its own width.
+      await page.goto(BASE_URL + '/');
+      await waitForBoot(page);
+    }
     await page.evaluate((t) => setThemeMode(t), theme);
     await openVoucher(page, type);
     if (type === 'Sales') {
