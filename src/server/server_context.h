@@ -8,6 +8,8 @@
 #include <stdexcept>
 #include <string>
 
+#include "models/date.h"
+
 namespace zelvora {
 
 class Database;
@@ -44,6 +46,10 @@ struct ServerContext {
     // the first byte until the reply; a body that would take the total over
     // it is refused with 503. Uploads streamed to a file do not count.
     std::uint64_t body_memory_limit = 256ull << 20;
+
+    // Where "today" comes from: the machine's local date; tests set a day.
+    std::shared_ptr<const Clock> clock = std::make_shared<LocalClock>();
+    Date today() const { return clock->today(); }
 
     // The books, for handlers: a server started without them answers every
     // books route with a 500 error instead of crashing.
