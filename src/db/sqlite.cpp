@@ -169,6 +169,12 @@ RowReader& RowReader::operator>>(int64_t& out) { return read(out); }
 RowReader& RowReader::operator>>(int32_t& out) { return read(out); }
 RowReader& RowReader::operator>>(bool& out) { return read(out); }
 RowReader& RowReader::operator>>(double& out) { return read(out); }
+RowReader& RowReader::operator>>(Money& out) {
+    double rupees = 0.0;
+    read(rupees);
+    out = Money::from_rupees(rupees);
+    return *this;
+}
 RowReader& RowReader::operator>>(std::string& out) { return read(out); }
 
 namespace {

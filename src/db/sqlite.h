@@ -13,6 +13,7 @@
 #include <utility>
 #include <vector>
 
+#include "models/money.h"
 #include "models/result.h"
 
 namespace zelvora::sqlite {
@@ -40,6 +41,8 @@ public:
     RowReader& operator>>(int32_t& out);
     RowReader& operator>>(bool& out);
     RowReader& operator>>(double& out);
+    // A money column (stored as rupees) read once into paise.
+    RowReader& operator>>(Money& out);
     RowReader& operator>>(std::string& out);
     RowReader& operator>>(std::optional<int64_t>& out);
     RowReader& operator>>(std::optional<double>& out);
@@ -84,7 +87,9 @@ public:
 
     template <class T>
     Statement& bind(int index, const T& value) {
-        if constexpr (std::is_same_v<T, bool>) {
+        if constexpr (std::is_same_v<T, Money>) {
+            return bind_double(index, value.rupees());
+        } else if constexpr (std::is_same_v<T, bool>) {
             return bind_int64(index, value ? 1 : 0);
         } else if constexpr (std::is_integral_v<T>) {
             return bind_int64(index, static_cast<int64_t>(value));
@@ -122,6 +127,7 @@ public:
     int column_count() const { return sqlite3_column_count(stmt_); }
     int64_t raw_int64(int col) const { return sqlite3_column_int64(stmt_, col); }
     double raw_double(int col) const { return sqlite3_column_double(stmt_, col); }
+    Money raw_money(int col) const { return Money::from_rupees(sqlite3_column_double(stmt_, col)); }
     std::string raw_text(int col) const;
 
     sqlite3* db() const { return db_; }
