@@ -81,6 +81,8 @@ test('a created company gets its state code, becomes active, and its vouchers ca
   // Switching back through the selection dialog.
   await page.keyboard.press('F3');
   await page.waitForSelector('#select-company-modal.open');
+  // The cards follow once the list has arrived.
+  await page.waitForSelector('#company-list-container .company-card');
   const cards = page.locator('#company-list-container .company-card');
   assert.equal(await cards.count(), 2);
   assert.match(await cards.nth(1).textContent(), /Chennai Traders ACTIVE.*State: Tamil Nadu \(33\) • GSTIN: Unregistered • FY: 2026-04-01.*✓ Selected/);
