@@ -23,6 +23,9 @@ test('a created company gets its state code, becomes active, and its vouchers ca
 
   await page.locator('.ribbon-item:has(> #ribbon-company)').click();
   await page.locator('#ribbon-company .dropdown-entry', { hasText: 'Create Company' }).click();
+  // The dialog puts the cursor in the name a moment after it opens; typing
+  // elsewhere before then would land in the name.
+  await page.waitForFunction(() => document.activeElement && document.activeElement.id === 'new-comp-name');
   await page.locator('#new-comp-state').fill('Goa');
   await page.locator('#new-comp-state').dispatchEvent('change');
   assert.equal(await page.locator('#new-comp-state-code').inputValue(), '07', 'an unknown state leaves the code');
