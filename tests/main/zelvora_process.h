@@ -129,12 +129,12 @@ public:
     explicit ZelvoraCopy(const fs::path& dir) : dir_(dir) {
         fs::copy_file(ZELVORA_EXECUTABLE, exe(), fs::copy_options::overwrite_existing);
     }
-
-    uint16_t page_port() const { return ports_.page; }
-    uint16_t tally_port() const { return ports_.tally; }
     ~ZelvoraCopy() { kill(); }
     ZelvoraCopy(const ZelvoraCopy&) = delete;
     ZelvoraCopy& operator=(const ZelvoraCopy&) = delete;
+
+    uint16_t page_port() const { return ports_.page; }
+    uint16_t tally_port() const { return ports_.tally; }
 
     fs::path exe() const { return dir_ / "zelvora"; }
     fs::path data() const { return dir_ / "data"; }
