@@ -59,19 +59,41 @@ test('day book rows, the type filter without a request, row actions and delete w
   ]));
   assert.equal(rows.find((r) => r[2] === 'S-1')[5], '₹11800.00');
 
-  // Only Sales rows carry e-Way; buttons of screens not in the page stay disabled.
-  const buttons = await page.evaluate(() => [...document.querySelectorAll('#daybook-table-body tr')].map((tr) =>
-    [tr.cells[2].textContent, [...tr.querySelectorAll('button')].map((b) => [b.textContent, b.disabled])]));
-  const wired = await page.evaluate(() => ({
-    print: typeof printSpecificVoucher === 'function',
-    alter: typeof openVoucherModalForEdit === 'function',
-    eway: typeof openEwayBillModal === 'function',
-    share: typeof shareDaybookVoucherWhatsApp === 'function',
-  }));
-  const sales = buttons.find(([n]) => n === 'S-1')[1];
-  assert.deepEqual(sales, [['🖨️ Print', !wired.print], ['✏️ Alter', !wired.alter], ['🚚 e-Way', !wired.eway],
-    ['💬 WhatsApp', !wired.share], ['🗑️ Del', false]]);
-  assert.deepEqual(buttons.find(([n]) => n === 'P-1')[1].map(([label]) => label), ['🖨️ Print', '✏️ Alter', '💬 WhatsApp', '🗑️ Del']);
+  // Only Sales rows carry e-Way; every row button does its work.
+  const labels = await page.evaluate(() => Object.fromEntries([...document.querySelectorAll('#daybook-table-body tr')].map((tr) =>
+    [tr.cells[2].textContent, [...tr.querySelectorAll('button')].map((b) => b.textContent)])));
+  assert.deepEqual(labels['S-1'], ['🖨️ Print', '✏️ Alter', '🚚 e-Way', '💬 WhatsApp', '🗑️ Del']);
+  assert.deepEqual(labels['P-1'], ['🖨️ Print', '✏️ Alter', '💬 WhatsApp', '🗑️ Del']);
+  const answer = confirmAnswers(page, env.browser);
+  const saleRow = page.locator('#daybook-table-body tr', { hasText: 'S-1' });
+
+  await saleRow.getByText('🖨️ Print').click();
+  await page.waitForFunction(() => document.getElementById('view-billdesigner').classList.contains('active'));
+  assert.equal(await page.locator('#bill-vch-sel').inputValue(), String(ids.sale));
+  await openView(page, 'daybook');
+
+  await saleRow.getByText('✏️ Alter').click();
+  await page.waitForSelector('#voucher-modal.open');
+  assert.match(await page.locator('#vch-modal-title').textContent(), new RegExp(`Alter Sales Voucher #${ids.sale}`));
+  await page.evaluate(() => closeModal('voucher-modal'));
+
+  // Both transport prompts accepted empty: the defaults go.
+  answer(true);
+  answer(true);
+  await saleRow.getByText('🚚 e-Way').click();
+  await page.waitForSelector('#ewaybill-modal.open');
+  assert.equal(await page.locator('#ewb-transport').textContent(), '100 KM (Vehicle: DL-01-AB-1234)');
+  await page.evaluate(() => closeModal('ewaybill-modal'));
+
+  await page.evaluate(() => {
+    window.__opened = [];
+    window.open = (url) => { window.__opened.push(url); return null; };
+  });
+  await saleRow.getByText('💬 WhatsApp').click();
+  const shared = await page.evaluate(() => window.__opened);
+  assert.equal(shared.length, 1);
+  assert.match(new URL(shared[0]).searchParams.get('text'), /Voucher No:\* S-1\n/);
+  await clearToasts(page);
 
   const filterRequests = await requestsDuring(page, '/api/', async () => {
     await page.locator('#daybook-filter-type').selectOption('Contra');
@@ -84,7 +106,6 @@ test('day book rows, the type filter without a request, row actions and delete w
   });
   assert.deepEqual(filterRequests, []);
 
-  const answer = confirmAnswers(page, env.browser);
   const row = page.locator('#daybook-table-body tr', { hasText: 'P-1' });
   const declined = answer(false);
   const cancelRequests = await requestsDuring(page, '/api/vouchers', () => row.getByText('🗑️ Del').click());
