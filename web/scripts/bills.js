@@ -35,13 +35,10 @@ function renderOutstandingsTable() {
   }
   fillTableBody('outstandings-table-body', list.map((bill) => {
     const receivable = bill.bill_type === 'Receivable';
-    const print = pageFunction('printSpecificVoucher');
-    const eway = pageFunction('openEwayBillModal');
-    const remind = pageFunction('sendPaymentReminderWhatsApp');
-    const buttons = [rowButton('🖨️ Print', print && (() => callPageFunction('printSpecificVoucher', bill.id)))];
-    if (receivable) buttons.push(rowButton('🚚 e-Way Bill', eway && (() => callPageFunction('openEwayBillModal', bill.id))));
-    buttons.push(rowButton('💬 Remind', remind && (() => callPageFunction('sendPaymentReminderWhatsApp',
-      bill.party_name, bill.amount, bill.voucher_number, bill.date))));
+    const buttons = [rowButton('🖨️ Print', () => printSpecificVoucher(bill.id))];
+    if (receivable) buttons.push(rowButton('🚚 e-Way Bill', () => openEwayBillModal(bill.id)));
+    buttons.push(rowButton('💬 Remind', () => sendPaymentReminderWhatsApp(
+      bill.party_name, bill.amount, bill.voucher_number, bill.date)));
     return tableRow([
       tableCell(bill.date),
       tableCell(bill.voucher_number, { bold: true }),
@@ -94,9 +91,8 @@ async function loadAgeingView() {
 // An ageing bill names its voucher by number and date only; the voucher is
 // the day-book row with both, and without one the button stays disabled.
 function ageingInvoiceButton(bill) {
-  const print = pageFunction('printSpecificVoucher');
   const voucher = allDayBookItems.find((item) => item.voucher_number === bill.voucher_number && item.date === bill.date);
-  return rowButton('🖨️ Invoice', print && voucher && (() => callPageFunction('printSpecificVoucher', voucher.id)));
+  return rowButton('🖨️ Invoice', voucher && (() => printSpecificVoucher(voucher.id)));
 }
 
 async function loadAuditTrailView() {

@@ -1,7 +1,7 @@
 // Start-up, once the document has been parsed.
 async function bootPage() {
   initTheme();
-  callPageFunction('initCustomSettings');
+  initCustomSettings();
 
   try {
     if (screen.availWidth && screen.availHeight) {
@@ -18,9 +18,9 @@ async function bootPage() {
   await refreshSidebarStats();
 
   setupKeyboardShortcuts();
-  callPageFunction('setupDropZone');
-  callPageFunction('setupSearchDropdownDismiss');
-  callPageFunction('loadInvoiceTemplateConfig');
+  setupDropZone();
+  setupSearchDropdownDismiss();
+  loadInvoiceTemplateConfig();
 
   restoreSessionState();
 

@@ -95,7 +95,7 @@ async function saveCompanyDetails() {
     return;
   }
   setActiveCompany(record);
-  if (isViewDisplayed('billdesigner')) callPageFunction('renderInvoicePreview');
+  if (isViewDisplayed('billdesigner')) renderInvoicePreview();
   closeModal('company-modal');
   showToast("Company '" + name + "' updated successfully!");
   refreshSidebarStats();
@@ -190,7 +190,7 @@ async function switchActiveCompany(companyId) {
   await refreshDayBook();
   await refreshSidebarStats();
   const shown = displayedViewName();
-  if (shown !== 'dashboard') callPageFunction('loadDashboardView');
+  if (shown !== 'dashboard') loadDashboardView();
   runViewLoaders(shown);
 }
 

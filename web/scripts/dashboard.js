@@ -166,8 +166,6 @@ function fillDashboard(report) {
 async function loadDashboardView() {
   applyDashboardTileVisibility();
   if (currentCompany && currentCompany.name) setText('dash-comp-name', currentCompany.name);
-  const company = byId('dash-btn-company');
-  if (company) company.disabled = typeof globalThis.openSelectCompanyModal !== 'function';
   const period = dashboardPeriod();
   showDashboardPeriod(period);
   let report;

@@ -1,10 +1,9 @@
 // The day book: the cached rows drawn through the type filter, with the row
-// actions. Actions whose screens are not part of the page stay disabled.
+// actions.
 
 const DAYBOOK_COLUMNS = 7;
 
 function filterDayBook() {
-  markDayBookButtons();
   const filter = byId('daybook-filter-type');
   const type = filter ? filter.value : 'ALL';
   const rows = allDayBookItems.filter((item) => type === 'ALL' || item.voucher_type === type);
@@ -32,8 +31,7 @@ function dayBookRow(item) {
     tableCell(dayBookActions(item), { className: 'row-actions' }),
   ]);
   row.dataset.voucherId = String(item.id);
-  const alter = pageFunction('openVoucherModalForEdit');
-  if (alter) row.addEventListener('dblclick', () => callPageFunction('openVoucherModalForEdit', item.id));
+  row.addEventListener('dblclick', () => openVoucherModalForEdit(item.id));
   return row;
 }
 
@@ -41,14 +39,14 @@ function dayBookActions(item) {
   const id = item.id;
   const number = item.voucher_number;
   const buttons = [
-    rowButton('🖨️ Print', pageFunction('printSpecificVoucher') && (() => callPageFunction('printSpecificVoucher', id))),
-    rowButton('✏️ Alter', pageFunction('openVoucherModalForEdit') && (() => callPageFunction('openVoucherModalForEdit', id))),
+    rowButton('🖨️ Print', () => printSpecificVoucher(id)),
+    rowButton('✏️ Alter', () => openVoucherModalForEdit(id)),
   ];
   if (item.voucher_type === 'Sales') {
-    buttons.push(rowButton('🚚 e-Way', pageFunction('openEwayBillModal') && (() => callPageFunction('openEwayBillModal', id))));
+    buttons.push(rowButton('🚚 e-Way', () => openEwayBillModal(id)));
   }
   buttons.push(
-    rowButton('💬 WhatsApp', pageFunction('shareDaybookVoucherWhatsApp') && (() => callPageFunction('shareDaybookVoucherWhatsApp', id))),
+    rowButton('💬 WhatsApp', () => shareDaybookVoucherWhatsApp(id)),
     rowButton('🗑️ Del', () => deleteVoucherPrompt(id, number)),
   );
   return buttons;
@@ -67,23 +65,5 @@ async function deleteVoucherPrompt(id, number) {
     await refreshSidebarStats();
   } catch (e) {
     showToast('Error deleting voucher: ' + (e && e.message ? e.message : e), 'error');
-  }
-}
-
-// The view's buttons for screens that join the page later: each runs when
-// its screen is there and is disabled until then.
-function newVoucherFromDayBook() {
-  callPageFunction('openVoucherModal', 'Sales');
-}
-
-function downloadDayBookXml() {
-  callPageFunction('downloadTallyXml');
-}
-
-function markDayBookButtons() {
-  const pairs = [['btn-daybook-new', 'openVoucherModal'], ['btn-daybook-xml', 'downloadTallyXml']];
-  for (const [id, name] of pairs) {
-    const button = byId(id);
-    if (button) button.disabled = !pageFunction(name);
   }
 }

@@ -31,13 +31,6 @@ function isNarrowLayout() {
   return window.matchMedia('(max-width: ' + NARROW_LAYOUT_MAX_WIDTH + 'px)').matches;
 }
 
-// Screens are added one by one; a hook or loader that a screen has not yet
-// defined is passed over rather than breaking the caller.
-function callPageFunction(name, ...args) {
-  const fn = globalThis[name];
-  return typeof fn === 'function' ? fn(...args) : undefined;
-}
-
 function storageRemove(key) {
   try {
     localStorage.removeItem(key);

@@ -6,7 +6,7 @@ const GOTO_SCREENS = [
   ['Inventory Info (Stock Items & Units)', 'I', () => openView('items')],
   ['Godowns & Locations (Multi-Warehouse)', 'W', () => openView('godowns')],
   ['Day Book (All Vouchers)', 'D', () => openView('daybook')],
-  ['Accounting & Order Vouchers (24 Types)', 'V', () => callPageFunction('openVoucherModal', 'Sales')],
+  ['Accounting & Order Vouchers (24 Types)', 'V', () => openVoucherModal('Sales')],
   ['Bank Reconciliation Statement (BRS)', 'K', () => openView('brs')],
   ['Trial Balance', 'T', () => openView('trialbalance')],
   ['Profit & Loss A/c', 'P', () => openView('pnl')],
@@ -93,7 +93,7 @@ function handleSearch(query) {
   if (vouchers.length) {
     nodes.push(searchHeading('RECORDED VOUCHERS'));
     for (const v of vouchers) {
-      nodes.push(searchResult(() => { dismissSearchDropdown(); callPageFunction('printSpecificVoucher', v.id); },
+      nodes.push(searchResult(() => { dismissSearchDropdown(); printSpecificVoucher(v.id); },
         ['🧾 ', ''], [String(v.voucher_number), 'search-name'],
         [' ' + (v.party_name || v.voucher_type || '') + ' · ' + formatTallyDate(v.date), 'search-sub'],
         [formatIndianAmount(v.amount), 'search-amount', '#059669']));
@@ -115,7 +115,7 @@ function selectLedgerFromSearch(ledgerId) {
   const field = byId('ledgers-search-input');
   if (ledger && field) {
     field.value = ledger.name;
-    callPageFunction('filterLedgersTable');
+    filterLedgersTable();
   }
   dismissSearchDropdown();
 }

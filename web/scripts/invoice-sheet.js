@@ -282,8 +282,7 @@ function emptyStateSheet() {
   const button = el('button', '', '+ Create Voucher (V)');
   button.type = 'button';
   button.className = 'btn btn-primary no-print';
-  if (typeof globalThis.openVoucherModal === 'function') button.addEventListener('click', () => globalThis.openVoucherModal('Sales'));
-  else button.disabled = true;
+  button.addEventListener('click', () => openVoucherModal('Sales'));
   const node = el('div', '', el('div', 'font-size:42px', '🧾'), el('h3', '', 'No Recorded Vouchers Yet'),
     el('p', '', 'Create a Sales or Purchase voucher to preview and print custom invoices.'), button);
   node.className = 'invoice-empty-state';

@@ -92,7 +92,10 @@ function dispatchKeybindAction(action) {
     else openView(VIEW_ACTIONS[action]);
     return true;
   }
-  if (VOUCHER_ACTIONS[action]) return runPageAction('openVoucherModal', VOUCHER_ACTIONS[action]);
+  if (VOUCHER_ACTIONS[action]) {
+    openVoucherModal(VOUCHER_ACTIONS[action]);
+    return true;
+  }
   switch (action) {
     case 'settings': openSettingsModal(); return true;
     case 'export_excel': exportCurrentViewToExcel(); return true;
@@ -110,14 +113,6 @@ function dispatchKeybindAction(action) {
 function exportCurrentViewToExcel() {
   setMode('excel');
   showToast('📊 Rapid Excel Grid activated for export & bulk analysis!', 'info');
-}
-
-// Runs a function another screen declares; false when it is not there, so
-// the key stays the browser's.
-function runPageAction(name, ...args) {
-  if (typeof globalThis[name] !== 'function') return false;
-  globalThis[name](...args);
-  return true;
 }
 
 function renderKeybinds() {
@@ -275,8 +270,6 @@ function initCustomSettings() {
   syncSettingsControls();
   const accent = storageGet('zelvora_accent_color', null);
   if (accent && /^#[0-9A-Fa-f]{6}$/.test(accent)) applyGlobalAccentColor(accent);
-  const rav = byId('btn-test-rav');
-  if (rav) rav.disabled = typeof globalThis.checkRavHealthStatus !== 'function';
 }
 
 function saveCustomSettings() {

@@ -5,7 +5,7 @@ const ALT_RIBBON_MENUS = {
   K: 'ribbon-company', Y: 'ribbon-data', Z: 'ribbon-exchange', O: 'ribbon-import',
   E: 'ribbon-export', M: 'ribbon-share', P: 'ribbon-print',
 };
-const ALT_DIALOGS = { B: 'openBackupCompanyModal', R: 'openRestoreCompanyModal' };
+const ALT_DIALOGS = { B: openBackupCompanyModal, R: openRestoreCompanyModal };
 
 const GATEWAY_LETTERS = {
   Q: () => { openQuitModal(); return true; },
@@ -13,7 +13,7 @@ const GATEWAY_LETTERS = {
   A: () => openViewAction('ledgers'),
   I: () => openViewAction('items'),
   W: () => openViewAction('godowns'),
-  V: () => runPageAction('openVoucherModal', 'Sales'),
+  V: () => { openVoucherModal('Sales'); return true; },
   D: () => openViewAction('daybook'),
   K: () => openViewAction('brs'),
   T: () => openViewAction('trialbalance'),
@@ -89,7 +89,10 @@ function keyStep(event) {
       toggleRibbonMenu(ALT_RIBBON_MENUS[letter]);
       return 'acted';
     }
-    if (ALT_DIALOGS[letter] && runPageAction(ALT_DIALOGS[letter])) return 'acted';
+    if (ALT_DIALOGS[letter]) {
+      ALT_DIALOGS[letter]();
+      return 'acted';
+    }
   }
 
   if (event.ctrlKey && !event.altKey && letter === 'N') {
@@ -98,15 +101,24 @@ function keyStep(event) {
   }
 
   if (!inField && event.ctrlKey && !event.altKey && !event.metaKey) {
-    if (letter === 'V' && runPageAction('openDataIntegrityModal')) return 'acted';
-    if (letter === 'S' && runPageAction('openSplitCompanyModal')) return 'acted';
+    if (letter === 'V') {
+      openDataIntegrityModal();
+      return 'acted';
+    }
+    if (letter === 'S') {
+      openSplitCompanyModal();
+      return 'acted';
+    }
   }
 
   if (key === 'F2') {
     openPeriodModal();
     return 'acted';
   }
-  if (key === 'F3' && runPageAction('openSelectCompanyModal')) return 'acted';
+  if (key === 'F3') {
+    openSelectCompanyModal();
+    return 'acted';
+  }
 
   const combo = formatKeyEventToKeybind(event);
   if (combo && !(inField && isPlainKeyCombo(combo))) {
@@ -115,7 +127,7 @@ function keyStep(event) {
   }
 
   // Voucher-entry keys that no keybind names (F10, Alt+C, Ctrl+A, ...).
-  if (typeof handleEntryShortcut === 'function' && handleEntryShortcut(event)) return 'acted';
+  if (handleEntryShortcut(event)) return 'acted';
 
   if (!inField && !event.ctrlKey && !event.metaKey && !event.altKey && isViewDisplayed('gateway') && !anyDialogOpen()) {
     const run = GATEWAY_LETTERS[letter];

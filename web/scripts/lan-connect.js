@@ -21,26 +21,24 @@ function isRealLanAddress(reply) {
 }
 
 // The encoder's drawing, parsed as SVG so nothing in it runs; the address
-// as text when the encoder is not there or gives no drawing.
+// as text when the encoder gives no drawing.
 function lanQrNode(url) {
-  if (typeof globalThis.generateQrSvg === 'function') {
-    try {
-      const markup = String(globalThis.generateQrSvg(url));
-      const doc = new DOMParser().parseFromString(markup, 'image/svg+xml');
-      const root = doc.documentElement;
-      if (root && root.localName === 'svg' && !doc.querySelector('parsererror')) {
-        root.querySelectorAll('script, foreignObject').forEach((node) => node.remove());
-        const svg = document.importNode(root, true);
-        svg.setAttribute('width', '190');
-        svg.setAttribute('height', '190');
-        svg.style.display = 'block';
-        svg.style.margin = '0 auto';
-        return svg;
-      }
-      return lanQrMessage(markup.replace(/<[^>]*>/g, ''), { color: '#DC2626', fontSize: '10px' });
-    } catch (e) {
-      console.error('QR Gen error:', e);
+  try {
+    const markup = String(generateQrSvg(url));
+    const doc = new DOMParser().parseFromString(markup, 'image/svg+xml');
+    const root = doc.documentElement;
+    if (root && root.localName === 'svg' && !doc.querySelector('parsererror')) {
+      root.querySelectorAll('script, foreignObject').forEach((node) => node.remove());
+      const svg = document.importNode(root, true);
+      svg.setAttribute('width', '190');
+      svg.setAttribute('height', '190');
+      svg.style.display = 'block';
+      svg.style.margin = '0 auto';
+      return svg;
     }
+    return lanQrMessage(markup.replace(/<[^>]*>/g, ''), { color: '#DC2626', fontSize: '10px' });
+  } catch (e) {
+    console.error('QR Gen error:', e);
   }
   return lanQrMessage(url, { fontFamily: 'monospace', fontSize: '13px', wordBreak: 'break-all' });
 }

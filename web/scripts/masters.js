@@ -75,6 +75,6 @@ async function refreshDayBook() {
   } catch (e) {
     console.error('Day book load error:', e);
   }
-  callPageFunction('filterDayBook');
-  callPageFunction('populateVoucherSelectForPrint');
+  filterDayBook();
+  populateVoucherSelectForPrint();
 }

@@ -183,7 +183,7 @@ async function submitNewLedger() {
   const voucher = byId('voucher-modal');
   if (reply && reply.id && voucher && voucher.classList.contains('open')) {
     byId('vch-party-select').value = String(reply.id);
-    callPageFunction('updatePartyDetails');
+    updatePartyDetails();
   }
 }
 

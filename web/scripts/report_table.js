@@ -51,12 +51,6 @@ function badge(text, style) {
   return span;
 }
 
-function boldText(text) {
-  const b = document.createElement('b');
-  b.textContent = text == null ? '' : String(text);
-  return b;
-}
-
 // A row button; `action` runs on click without reaching the row's own
 // handlers. Without an action the button is shown disabled.
 function rowButton(label, action, title) {
@@ -75,12 +69,6 @@ function rowButton(label, action, title) {
     button.disabled = true;
   }
   return button;
-}
-
-// The function of another screen by name, or null while that screen is not
-// part of the page; buttons that need it stay disabled until then.
-function pageFunction(name) {
-  return typeof globalThis[name] === 'function' ? globalThis[name] : null;
 }
 
 // The loading and empty notices: one cell across the table.

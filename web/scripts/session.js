@@ -41,8 +41,8 @@ function restoreSessionState() {
       openView(record.activeView);
     }
     const draft = record.draft;
-    if (draftsAllowed && draft && draft.isOpen && typeof globalThis.openVoucherModal === 'function') {
-      globalThis.openVoucherModal(draft.vType || 'Sales');
+    if (draftsAllowed && draft && draft.isOpen) {
+      openVoucherModal(draft.vType || 'Sales');
       const putBack = (id, value) => {
         const field = byId(id);
         if (field && value) field.value = String(value);

@@ -96,10 +96,10 @@ function parseSmartCommand(text) {
   return parse;
 }
 
-// SMS dates go through the statement date reader; without it the day stays
-// today's.
+// SMS dates go through the statement date reader; a date it cannot read
+// leaves today's.
 function smartSmsDate(text) {
-  const normalized = callPageFunction('normalizeCsvDate', text);
+  const normalized = normalizeCsvDate(text);
   return typeof normalized === 'string' && /^\d{4}-\d{2}-\d{2}$/.test(normalized) ? normalized : localTodayIso();
 }
 

@@ -1,38 +1,38 @@
 // The 20 views of the right panel, each run through its loader on every open.
 const VIEW_LOADERS = {
   gateway: [resetGatewaySearch],
-  ledgers: ['loadLedgersView'],
-  items: ['loadItemsView'],
-  daybook: ['refreshDayBook'],
-  trialbalance: ['loadTrialBalance'],
-  pnl: ['loadPnL'],
-  balancesheet: ['loadBalanceSheet'],
-  stocksummary: ['loadStockSummary'],
-  outstandings: ['loadOutstandingsView'],
-  tallyxml: ['loadTallyXmlView'],
-  gstjson: ['loadGstPreview', 'loadGstr3bView'],
-  billdesigner: ['renderInvoicePreview'],
-  excel: ['initExcelGrid'],
-  ratioanalysis: ['loadRatioAnalysisView'],
-  cashflow: ['loadCashFlowView'],
-  ageing: ['loadAgeingView'],
-  audittrail: ['loadAuditTrailView'],
-  godowns: ['loadGodownsView'],
-  brs: ['loadBrsView'],
-  dashboard: ['loadDashboardView'],
+  ledgers: [loadLedgersView],
+  items: [loadItemsView],
+  daybook: [refreshDayBook],
+  trialbalance: [loadTrialBalance],
+  pnl: [loadPnL],
+  balancesheet: [loadBalanceSheet],
+  stocksummary: [loadStockSummary],
+  outstandings: [loadOutstandingsView],
+  tallyxml: [loadTallyXmlView],
+  gstjson: [loadGstPreview, loadGstr3bView],
+  billdesigner: [renderInvoicePreview],
+  excel: [initExcelGrid],
+  ratioanalysis: [loadRatioAnalysisView],
+  cashflow: [loadCashFlowView],
+  ageing: [loadAgeingView],
+  audittrail: [loadAuditTrailView],
+  godowns: [loadGodownsView],
+  brs: [loadBrsView],
+  dashboard: [loadDashboardView],
 };
 
 function resetGatewaySearch() {
   const search = byId('global-search');
   if (search && search.value) search.value = '';
-  callPageFunction('handleSearch', '');
+  handleSearch('');
 }
 
 // Loaders are not awaited: each fills its view when its replies arrive.
 function runViewLoaders(viewName) {
   for (const loader of VIEW_LOADERS[viewName] || []) {
     try {
-      const result = typeof loader === 'function' ? loader() : callPageFunction(loader);
+      const result = loader();
       if (result && typeof result.catch === 'function') {
         result.catch((e) => console.error('View load error (' + viewName + '):', e));
       }

@@ -279,7 +279,7 @@ async function saveVoucherOnce() {
       : '✅ ' + record.voucher_type + ' voucher ' + record.voucher_number + ' saved to Ledger!', 'success');
     await refreshDayBook();
     await refreshSidebarStats();
-    callPageFunction('loadOutstandingsView');
+    loadOutstandingsView();
   } catch (e) {
     showToast('Error saving voucher: ' + (e.message || e), 'error');
   }
