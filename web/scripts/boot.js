@@ -1,5 +1,6 @@
 // Start-up, once the document has been parsed.
 async function bootPage() {
+  initSmartEntry();
   initTheme();
   initCustomSettings();
 

@@ -83,6 +83,12 @@ function keyStep(event) {
     return 'acted';
   }
 
+  // Alt+S opens the assistant wherever the focus is.
+  if (event.altKey && (key === 's' || key === 'S')) {
+    openSmartEntryModal();
+    return 'acted';
+  }
+
   const letter = eventLetter(event);
   if (event.altKey && !event.ctrlKey && !event.metaKey && letter) {
     if (ALT_RIBBON_MENUS[letter]) {

@@ -324,17 +324,3 @@ function initSmartEntry() {
     });
   }
 }
-
-// Alt+S opens the assistant wherever the focus is.
-window.addEventListener('keydown', (event) => {
-  if (event.altKey && (event.key === 's' || event.key === 'S')) {
-    event.preventDefault();
-    openSmartEntryModal();
-  }
-});
-
-if (document.readyState === 'loading') {
-  document.addEventListener('DOMContentLoaded', initSmartEntry);
-} else {
-  initSmartEntry();
-}
