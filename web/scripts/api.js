@@ -1,10 +1,16 @@
-// Same-origin calls to the program's API. A refusal (status 400 with an
-// `error` member) becomes an Error carrying the server's message.
-async function apiRequest(method, path, body) {
+// Every request to the program goes through `apiRequest`. Requests for the
+// books name the active company (`companyPath`); the reply is read as JSON
+// (null when it is empty or no JSON). A reply with a failure status becomes
+// an Error whose message is the server's (its `error` member, else
+// "HTTP <status>"), carrying the reply as sent: `status`, `text` and the
+// parsed `data`, for screens that show the server's own words. A request
+// that gets no reply at all throws the browser's error, without `status`.
+// A body is sent as JSON unless `contentType` names another kind.
+async function apiRequest(method, path, body, contentType) {
   const options = { method, headers: {} };
   if (body !== undefined) {
-    options.headers['Content-Type'] = 'application/json';
-    options.body = JSON.stringify(body);
+    options.headers['Content-Type'] = contentType || 'application/json';
+    options.body = contentType ? body : JSON.stringify(body);
   }
   const response = await fetch(path, options);
   const text = await response.text();
@@ -17,10 +23,37 @@ async function apiRequest(method, path, body) {
     }
   }
   if (!response.ok) {
-    const message = data && typeof data.error === 'string' ? data.error : 'HTTP ' + response.status;
-    throw new Error(message);
+    const error = new Error(data && typeof data.error === 'string' ? data.error : 'HTTP ' + response.status);
+    error.status = response.status;
+    error.text = text;
+    error.data = data;
+    throw error;
   }
   return data;
+}
+
+// True for the error of a reply with a failure status, false for a request
+// that got no reply.
+function isFailedReply(error) {
+  return !!error && typeof error.status === 'number';
+}
+
+// For callers that treat a refused request as no reply: `.catch(nullOnFailedReply)`
+// gives null for a failed reply and passes any other error on.
+function nullOnFailedReply(error) {
+  if (isFailedReply(error)) return null;
+  throw error;
+}
+
+// The parsed reply whatever its status, for routes whose reply says itself
+// how the request went; only a request without a reply throws.
+async function apiReply(method, path, body, contentType) {
+  try {
+    return await apiRequest(method, path, body, contentType);
+  } catch (e) {
+    if (isFailedReply(e)) return e.data;
+    throw e;
+  }
 }
 
 function apiGet(path) {

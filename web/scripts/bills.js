@@ -9,7 +9,7 @@ const BILL_BLUE = '#2563EB';
 const BILL_RED = '#DC2626';
 
 async function loadOutstandingsView() {
-  const report = await fetchReport('/api/reports/outstandings');
+  const report = await apiGet(companyPath('/api/reports/outstandings')).catch(nullOnFailedReply);
   if (report === null || typeof report !== 'object') return;
   currentOutstandingsData = report;
   setText('os-total-receivable', moneyText(report.total_receivable));
@@ -60,7 +60,7 @@ const AGEING_BUCKETS = [
 ];
 
 async function loadAgeingView() {
-  const report = await fetchReport('/api/reports/ageing-analysis');
+  const report = await apiGet(companyPath('/api/reports/ageing-analysis')).catch(nullOnFailedReply);
   if (report === null || typeof report !== 'object') return;
   const buckets = report.receivables_ageing || {};
   const bills = Array.isArray(report.bill_details) ? report.bill_details : [];
@@ -96,7 +96,7 @@ function ageingInvoiceButton(bill) {
 }
 
 async function loadAuditTrailView() {
-  const list = await fetchReport('/api/audit-trail');
+  const list = await apiGet(companyPath('/api/audit-trail')).catch(nullOnFailedReply);
   if (!Array.isArray(list)) return;
   currentAuditTrailData = list;
   renderAuditTrailTable(list);

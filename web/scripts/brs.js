@@ -46,10 +46,8 @@ async function loadBrsView() {
 }
 
 // The report of a bank ledger, or null when the reply is no success.
-async function fetchBrsReport(ledgerId) {
-  const response = await fetch(brsReportPath(ledgerId));
-  if (!response.ok) return null;
-  return response.json();
+function fetchBrsReport(ledgerId) {
+  return apiGet(brsReportPath(ledgerId)).catch(nullOnFailedReply);
 }
 
 function unreconciledEntries(report) {
@@ -111,18 +109,11 @@ async function reconcileBankEntry(entryId) {
     return;
   }
   try {
-    const response = await fetch(companyPath('/api/bank/reconcile'), {
-      method: 'POST',
-      headers: { 'Content-Type': 'application/json' },
-      body: JSON.stringify({ entry_id: entryId, bank_date: bankDate }),
-    });
-    if (!response.ok) {
-      showToast('Failed to reconcile entry', 'error');
-      return;
-    }
+    await apiPost(companyPath('/api/bank/reconcile'), { entry_id: entryId, bank_date: bankDate });
     showToast('✅ Bank Entry Reconciled!');
     await loadBrsData();
   } catch (e) {
-    showToast('Error: ' + (e && e.message ? e.message : e), 'error');
+    if (isFailedReply(e)) showToast('Failed to reconcile entry', 'error');
+    else showToast('Error: ' + (e && e.message ? e.message : e), 'error');
   }
 }

@@ -79,19 +79,11 @@ async function saveCompanyDetails() {
     books_from: value('company-edit-books-from') || '2026-04-01',
     currency_symbol: value('company-edit-currency') || '₹',
   };
-  const response = await fetch('/api/company', {
-    method: 'POST', headers: { 'Content-Type': 'application/json' }, body: JSON.stringify(record),
-  }).catch(() => null);
-  if (!response || !response.ok) {
-    let message = 'Server error';
-    if (response) {
-      try {
-        message = (await response.json()).error || 'Failed to update company';
-      } catch (e) {
-        message = 'Server error';
-      }
-    }
-    showToast('Failed to save company: ' + message, 'error');
+  try {
+    await apiPost('/api/company', record);
+  } catch (e) {
+    const reply = isFailedReply(e) ? e.data : null;
+    showToast('Failed to save company: ' + (reply ? reply.error || 'Failed to update company' : 'Server error'), 'error');
     return;
   }
   setActiveCompany(record);
@@ -227,22 +219,14 @@ async function submitCreateNewCompany() {
     books_from: value('new-comp-books') || '2026-04-01',
     currency_symbol: '₹',
   };
-  let response;
+  let reply;
   try {
-    response = await fetch('/api/companies', {
-      method: 'POST', headers: { 'Content-Type': 'application/json' }, body: JSON.stringify(record),
-    });
+    reply = await apiReply('POST', '/api/companies', record);
   } catch (e) {
     showToast('Failed to create company: ' + (e.message || e), 'error');
     return;
   }
-  let reply = null;
-  try {
-    reply = await response.json();
-  } catch (e) {
-    reply = null;
-  }
-  if (!response.ok || !reply || !reply.id) {
+  if (!reply || !reply.id) {
     const message = !reply ? 'Failed to create company' : (reply.error || 'Server rejected creation');
     showToast('❌ ' + message, 'error');
     return;

@@ -55,15 +55,12 @@ function dayBookActions(item) {
 async function deleteVoucherPrompt(id, number) {
   if (!window.confirm('Are you sure you want to delete voucher ' + number + '? This action cannot be undone.')) return;
   try {
-    const response = await fetch(companyPath('/api/vouchers/' + encodeURIComponent(String(id))), { method: 'DELETE' });
-    if (!response.ok) {
-      showToast('Failed to delete voucher: ' + (await response.text()), 'error');
-      return;
-    }
+    await apiRequest('DELETE', companyPath('/api/vouchers/' + encodeURIComponent(String(id))));
     showToast('🗑️ Voucher ' + number + ' deleted!');
     await refreshDayBook();
     await refreshSidebarStats();
   } catch (e) {
-    showToast('Error deleting voucher: ' + (e && e.message ? e.message : e), 'error');
+    if (isFailedReply(e)) showToast('Failed to delete voucher: ' + e.text, 'error');
+    else showToast('Error deleting voucher: ' + (e && e.message ? e.message : e), 'error');
   }
 }

@@ -332,26 +332,20 @@ async function onVoucherSelectChange() {
   const id = select ? select.value : '';
   if (!id) return;
   try {
-    const response = await fetch(companyPath('/api/vouchers/' + encodeURIComponent(id)));
-    if (!response.ok) return;
-    applyLoadedVoucher(await response.json());
+    applyLoadedVoucher(await fetchVoucherRecord(id));
     renderInvoicePreview();
   } catch (e) {
-    console.error('Voucher load error:', e);
+    // A refused voucher leaves the sheet as it was.
+    if (!isFailedReply(e)) console.error('Voucher load error:', e);
   }
 }
 
 async function printSpecificVoucher(id) {
-  let response;
   try {
-    response = await fetch(companyPath('/api/vouchers/' + encodeURIComponent(String(id))));
-    if (!response.ok) {
-      showToast('Could not load voucher details', 'error');
-      return;
-    }
-    applyLoadedVoucher(await response.json());
+    applyLoadedVoucher(await fetchVoucherRecord(id));
   } catch (e) {
-    showToast('Error loading voucher: ' + (e && e.message ? e.message : e), 'error');
+    if (isFailedReply(e)) showToast('Could not load voucher details', 'error');
+    else showToast('Error loading voucher: ' + (e && e.message ? e.message : e), 'error');
     return;
   }
   setControlValue('bill-vch-sel', String(id));

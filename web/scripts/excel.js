@@ -100,17 +100,12 @@ async function postExcelRow() {
       amount: sub, discount_pct: 0, gst_rate: t }],
   };
   try {
-    const response = await fetch(companyPath('/api/vouchers'), {
-      method: 'POST', headers: { 'Content-Type': 'application/json' }, body: JSON.stringify(record),
-    });
-    if (!response.ok) {
-      showToast('Failed to save Excel voucher', 'error');
-      return;
-    }
+    await apiPost(companyPath('/api/vouchers'), record);
     showToast('✅ Excel voucher ' + number + ' posted! Double-entry balanced.');
     await refreshDayBook();
     await refreshSidebarStats();
   } catch (e) {
-    showToast('Error: ' + (e.message || e), 'error');
+    if (isFailedReply(e)) showToast('Failed to save Excel voucher', 'error');
+    else showToast('Error: ' + (e.message || e), 'error');
   }
 }

@@ -83,13 +83,8 @@ async function generateEWayBill(voucherId) {
   const distanceAnswer = window.prompt('Enter Approximate Distance in KM:', EWAY_DEFAULT_DISTANCE);
   const distance = distanceAnswer && distanceAnswer.trim() ? distanceAnswer.trim() : EWAY_DEFAULT_DISTANCE;
   try {
-    const response = await fetch(companyPath('/api/gst/eway-bill?id=' + encodeURIComponent(String(voucherId))
+    const reply = await apiGet(companyPath('/api/gst/eway-bill?id=' + encodeURIComponent(String(voucherId))
       + '&vehicle_no=' + encodeURIComponent(vehicle) + '&trans_distance=' + encodeURIComponent(distance)));
-    if (!response.ok) {
-      showToast('e-Way Bill Error: ' + (await response.text()), 'error');
-      return;
-    }
-    const reply = await response.json();
     currentEwayBillData = reply;
     const bill = shownEwayBill(reply) || {};
     setText('ewb-doc-no', orDash(bill.docNo));
@@ -104,7 +99,8 @@ async function generateEWayBill(voucherId) {
     byId('ewb-json-text').value = JSON.stringify(reply, null, 2);
     openModal('ewaybill-modal');
   } catch (e) {
-    showToast('Error generating e-Way Bill: ' + e.message, 'error');
+    if (isFailedReply(e)) showToast('e-Way Bill Error: ' + e.text, 'error');
+    else showToast('Error generating e-Way Bill: ' + e.message, 'error');
   }
 }
 

@@ -71,9 +71,7 @@ async function loadMobileLanInfo() {
   byId('mobile-lan-url').value = 'Detecting Wi-Fi network...';
   setLanBadge('Connecting...', '#F1F5F9', '#64748B');
   try {
-    const response = await fetch('/api/system/lan-info');
-    if (!response.ok) throw new Error('LAN info endpoint returned ' + response.status);
-    const reply = await response.json();
+    const reply = await apiGet('/api/system/lan-info');
     if (isRealLanAddress(reply) && typeof reply.lan_url === 'string' && reply.lan_url) {
       byId('mobile-lan-url').value = reply.lan_url;
       setLanBadge('🟢 Wi-Fi: ' + reply.local_ip, '#DCFCE7', '#15803D');

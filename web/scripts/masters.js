@@ -36,11 +36,10 @@ const MASTER_LISTS = [
 
 async function loadMasters() {
   try {
-    const replies = await Promise.all(MASTER_LISTS.map(([path]) => fetch(companyPath(path))));
-    // Read in the fixed order, so a failure leaves the earlier caches filled.
+    // A refused list is taken as empty; without a reply the caches stay.
+    const replies = await Promise.all(MASTER_LISTS.map(([path]) => apiReply('GET', companyPath(path))));
     for (let i = 0; i < replies.length; i++) {
-      const data = await replies[i].json();
-      MASTER_LISTS[i][1](Array.isArray(data) ? data : []);
+      MASTER_LISTS[i][1](Array.isArray(replies[i]) ? replies[i] : []);
     }
   } catch (e) {
     console.error('Masters load error:', e);

@@ -111,9 +111,7 @@ function filterItemsTable() {
 async function loadGodownsView() {
   const body = byId('godowns-table-body');
   try {
-    const response = await fetch(companyPath('/api/godowns'));
-    if (!response.ok) return;
-    const list = await response.json();
+    const list = await apiGet(companyPath('/api/godowns'));
     currentGodowns = Array.isArray(list) ? list : [];
     if (!body) return;
     if (currentGodowns.length === 0) {
@@ -132,7 +130,8 @@ async function loadGodownsView() {
       return tr;
     }));
   } catch (e) {
-    console.error('Godowns load error:', e);
+    // A refused list leaves the view as it was.
+    if (!isFailedReply(e)) console.error('Godowns load error:', e);
   }
 }
 
@@ -227,11 +226,10 @@ async function submitNewStockItem() {
     opening_rate: r,
     opening_val: q * r,
   };
-  const response = await fetch(companyPath('/api/items'), {
-    method: 'POST', headers: { 'Content-Type': 'application/json' }, body: JSON.stringify(item),
-  }).catch((e) => ({ ok: false, text: async () => String(e.message || e) }));
-  if (!response.ok) {
-    showToast('Error creating item: ' + (await response.text()), 'error');
+  try {
+    await apiPost(companyPath('/api/items'), item);
+  } catch (e) {
+    showToast('Error creating item: ' + (isFailedReply(e) ? e.text : String(e.message || e)), 'error');
     return;
   }
   closeModal('stock-item-modal');
@@ -248,21 +246,14 @@ async function submitNewGodown() {
   }
   const address = byId('new-godown-address').value.trim();
   try {
-    const response = await fetch(companyPath('/api/godowns'), {
-      method: 'POST',
-      headers: { 'Content-Type': 'application/json' },
-      body: JSON.stringify({ name, address: address || null }),
-    });
-    if (!response.ok) {
-      showToast('Failed to create godown', 'error');
-      return;
-    }
+    await apiPost(companyPath('/api/godowns'), { name, address: address || null });
     showToast('✅ Godown "' + name + '" created successfully!');
     closeModal('godown-modal');
     byId('new-godown-name').value = '';
     byId('new-godown-address').value = '';
     await loadGodownsView();
   } catch (e) {
-    showToast('Error: ' + (e.message || e), 'error');
+    if (isFailedReply(e)) showToast('Failed to create godown', 'error');
+    else showToast('Error: ' + (e.message || e), 'error');
   }
 }

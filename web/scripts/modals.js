@@ -19,7 +19,7 @@ async function confirmAppQuit() {
   saveSessionState();
   showToast('State safely saved. Closing Zelvora...', 'info');
   try {
-    await fetch('/api/app/quit', { method: 'POST' });
+    await apiRequest('POST', '/api/app/quit');
   } catch (e) {
     // The program may already be gone; the window closes either way.
   }

@@ -91,10 +91,3 @@ function statementRow(label, value, options = {}) {
   ];
   return tableRow(cells, options.total ? 'table-total-row' : options.strong ? 'statement-strong' : '');
 }
-
-// One GET for the active company's books; null when the reply is no success.
-async function fetchReport(path) {
-  const response = await fetch(companyPath(path));
-  if (!response.ok) return null;
-  return response.json();
-}

@@ -143,13 +143,7 @@ async function queryRavDecision(text) {
   const stale = () => requestId !== currentRavRequestId
     || byId(sourceId).value.trim() !== String(text).trim();
   try {
-    const response = await fetch('/api/ai/rav/decide', {
-      method: 'POST',
-      headers: { 'Content-Type': 'application/json' },
-      body: JSON.stringify({ state: text }),
-    });
-    if (stale() || !response.ok) return;
-    const reply = await response.json();
+    const reply = await apiPost('/api/ai/rav/decide', { state: text }).catch(nullOnFailedReply);
     if (stale()) return;
     if (!reply || !Array.isArray(reply.decisions) || reply.decisions.length === 0) return;
     const typeDecision = reply.decisions[0] || {};
@@ -185,8 +179,7 @@ function setRavBadge(text, background) {
 
 async function checkRavHealthStatus() {
   try {
-    const response = await fetch('/api/ai/rav/health');
-    const reply = await response.json();
+    const reply = await apiReply('GET', '/api/ai/rav/health');
     if (reply && reply.status === 'online') {
       showToast('⚡ Rav AI Active (' + (reply.engine || '0.43B DeBERTa') + ')');
       setRavBadge('⚡ Rav AI Active', 'linear-gradient(90deg, #8B5CF6, #6D28D9)');
@@ -277,12 +270,11 @@ async function executeSmartPromptVoucher() {
       entries: smartLegs(type, plan, parse.amount),
       inventory: [],
     };
-    const response = await fetch(companyPath('/api/vouchers'), {
-      method: 'POST',
-      headers: { 'Content-Type': 'application/json' },
-      body: JSON.stringify(voucher),
-    });
-    if (!response.ok) throw new Error((await response.text()) || 'Failed to create voucher');
+    try {
+      await apiPost(companyPath('/api/vouchers'), voucher);
+    } catch (e) {
+      throw isFailedReply(e) ? new Error(e.text || 'Failed to create voucher') : e;
+    }
     showToast('⚡ Gen Z Auto-Created: ' + type + ' ' + number + ' of ' + smartMoney(parse.amount) + '!');
     closeModal('genz-smart-modal');
     await refreshDayBook();

@@ -292,13 +292,12 @@ async function executeBankCsvAutoMatch() {
       await loadBrsData();
       return;
     }
-    const response = await fetch(companyPath('/api/bank/reconcile-batch'), {
-      method: 'POST',
-      headers: { 'Content-Type': 'application/json' },
-      body: JSON.stringify({ items: fresh }),
-    });
-    if (!response.ok) throw new Error((await response.text()) || 'Batch reconcile failed');
-    const reply = await response.json();
+    let reply;
+    try {
+      reply = await apiPost(companyPath('/api/bank/reconcile-batch'), { items: fresh });
+    } catch (e) {
+      throw isFailedReply(e) ? new Error(e.text || 'Batch reconcile failed') : e;
+    }
     const count = reply && typeof reply.reconciled_count === 'number' ? reply.reconciled_count : fresh.length;
     showToast('Successfully reconciled ' + count + ' bank entry(s)!');
     if (stale > 0) {

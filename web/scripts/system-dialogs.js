@@ -183,12 +183,7 @@ async function confirmRestoreBackup() {
   button.disabled = true;
   try {
     const body = await file.arrayBuffer();
-    const response = await fetch('/api/backup/restore', {
-      method: 'POST',
-      headers: { 'Content-Type': 'application/octet-stream' },
-      body,
-    });
-    const reply = await response.json();
+    const reply = await apiReply('POST', '/api/backup/restore', body, 'application/octet-stream');
     progress.style.display = 'none';
     if (reply && reply.status === 'success') {
       showToast('✅ ' + (reply.message || 'Company restored successfully!'));

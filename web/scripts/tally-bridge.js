@@ -15,8 +15,7 @@ function kilobytes(bytes) {
 async function loadTallyXmlView() {
   let status;
   try {
-    const response = await fetch('/api/tally/port9000-status');
-    status = await response.json();
+    status = await apiReply('GET', '/api/tally/port9000-status');
     if (!status || typeof status !== 'object' || !Array.isArray(status.logs)) throw new Error('malformed status reply');
   } catch (e) {
     console.error('Port 9000 status error:', e);
@@ -60,13 +59,7 @@ async function loadTallyXmlView() {
 async function testPort9000Push() {
   showToast('🧪 Sending test voucher to ' + TALLY_LISTENER_ADDRESS + '...', 'info');
   try {
-    const response = await fetch('/api/tally/test-push-9000', { method: 'POST' });
-    let reply = null;
-    try {
-      reply = await response.json();
-    } catch (e) {
-      reply = null;
-    }
+    const reply = await apiReply('POST', '/api/tally/test-push-9000');
     if (reply && reply.success === true) {
       showToast('✅ Port 9000 Test Passed! Standard response received from Port 9000.');
       await loadTallyXmlView();
@@ -80,17 +73,8 @@ async function testPort9000Push() {
 }
 
 // POSTs Tally XML text; the parsed reply (null when it is not JSON).
-async function postTallyXml(text) {
-  const response = await fetch(companyPath('/api/import/tally-xml'), {
-    method: 'POST',
-    headers: { 'Content-Type': 'application/xml' },
-    body: text,
-  });
-  try {
-    return await response.json();
-  } catch (e) {
-    return null;
-  }
+function postTallyXml(text) {
+  return apiReply('POST', companyPath('/api/import/tally-xml'), text, 'application/xml');
 }
 
 function hasImportedCount(reply) {
@@ -203,17 +187,7 @@ async function importFromDrivePath() {
   }
   showToast('⏳ Reading from drive: ' + path, 'info');
   try {
-    const response = await fetch(companyPath('/api/import/file-path'), {
-      method: 'POST',
-      headers: { 'Content-Type': 'application/json' },
-      body: JSON.stringify({ path }),
-    });
-    let reply = null;
-    try {
-      reply = await response.json();
-    } catch (e) {
-      reply = null;
-    }
+    const reply = await apiReply('POST', companyPath('/api/import/file-path'), { path });
     if (reply && reply.status === 'success') {
       showToast('🎉 Successfully imported ' + reply.imported_count + ' voucher(s) from drive!');
       field.value = '';

@@ -59,20 +59,15 @@ async function executeTallyXmlImport() {
     setTallyImportProgress(35, 'Reading XML file...');
     const text = await selectedTallyXmlFile.text();
     setTallyImportProgress(65, 'Parsing XML & writing SQLite records...');
-    const response = await fetch(companyPath('/api/import/tally-xml'), {
-      method: 'POST',
-      headers: { 'Content-Type': 'application/xml' },
-      body: text,
-    });
-    setTallyImportProgress(100, 'Done');
-    const body = await response.text();
-    if (!response.ok) throw new Error(body || 'Import failed with status ' + response.status);
-    let reply = {};
+    let reply;
     try {
-      reply = JSON.parse(body) || {};
+      reply = (await apiRequest('POST', companyPath('/api/import/tally-xml'), text, 'application/xml')) || {};
     } catch (e) {
-      reply = {};
+      if (!isFailedReply(e)) throw e;
+      setTallyImportProgress(100, 'Done');
+      throw new Error(e.text || 'Import failed with status ' + e.status);
     }
+    setTallyImportProgress(100, 'Done');
     const count = reply.imported_count ?? reply.vouchers_imported ?? 0;
     showToast('Successfully imported ' + count + ' voucher(s) from XML source!');
     closeModal('tally-import-modal');

@@ -256,18 +256,11 @@ async function saveVoucherOnce() {
     if (!(await confirmBalanceWarnings(record))) return;
     const altering = activeEditingVoucherId;
     const path = altering ? '/api/vouchers/' + altering : '/api/vouchers';
-    const response = await fetch(companyPath(path), {
-      method: altering ? 'PUT' : 'POST',
-      headers: { 'Content-Type': 'application/json' },
-      body: JSON.stringify(record),
-    });
-    if (!response.ok) {
-      let message;
-      try {
-        message = (await response.json()).error || 'Server rejected voucher';
-      } catch (e) {
-        message = 'Failed to save voucher';
-      }
+    try {
+      await apiRequest(altering ? 'PUT' : 'POST', companyPath(path), record);
+    } catch (e) {
+      if (!isFailedReply(e)) throw e;
+      const message = e.data ? e.data.error || 'Server rejected voucher' : 'Failed to save voucher';
       if (!(await proposeAfterTakenNumber(record))) showToast('❌ ' + message, 'error');
       return;
     }
