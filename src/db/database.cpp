@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <string>
 
+#include "db/record_checks.h"
 #include "db/sqlite.h"
 
 namespace zelvora {
@@ -119,6 +120,7 @@ Result<CompanyStats> Database::get_company_stats(int64_t company_id) {
 }
 Status Database::reset_to_clean_company(int64_t company_id, const std::string& name, const std::string& state,
                                         const std::string& state_code, const std::string& gstin) {
+    if (auto refused = db_detail::check_name("name", name); !refused.ok()) return refused;
     std::lock_guard<std::mutex> lock(mutex_);
     books_replaced_locked();
     return reset_to_clean_company_locked(company_id, name, state, state_code, gstin);
@@ -180,6 +182,8 @@ Result<BrsReport> Database::get_brs_report(int64_t company_id, int64_t ledger_id
     ZELVORA_LOCKED(get_brs_report_locked(company_id, ledger_id));
 }
 Result<bool> Database::reconcile_bank_entry(int64_t entry_id, const std::optional<std::string>& bank_date) {
+    if (auto refused = db_detail::check_optional_date("bank_date", bank_date); !refused.ok())
+        return refused.take_error();
     ZELVORA_LOCKED(reconcile_bank_entry_locked(entry_id, bank_date));
 }
 Result<JsonValue> Database::check_integrity() { ZELVORA_LOCKED(check_integrity_locked()); }

@@ -7,6 +7,7 @@
 #include <string>
 
 #include "db/sqlite.h"
+#include "models/group_role.h"
 #include "models/result.h"
 #include "models/voucher.h"
 
@@ -42,9 +43,10 @@ Status run_statement(sqlite3* db, const char* sql, const Ts&... params) {
 Result<int64_t> fallback_group_id(sqlite3* db, int64_t company_id);
 Result<int64_t> fallback_unit_id(sqlite3* db, int64_t company_id);
 
-// Fixed-point with two decimals and every integer digit, however large the
-// amount.
-std::string two_decimals(double x);
+// The roles of the company's account groups, read from the books.
+Result<GroupRoles> company_group_roles(sqlite3* db, int64_t company_id);
+// The company's seeded group of `role`, or nothing when it has none.
+Result<std::optional<int64_t>> group_with_role(sqlite3* db, int64_t company_id, GroupRole role);
 
 // The checks made on a voucher record alone, before the lock is taken:
 // entries present, every amount within what the books can add up, and the

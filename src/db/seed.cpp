@@ -3,6 +3,7 @@
 #include "db/database.h"
 #include "db/default_chart.h"
 #include "db/internal.h"
+#include "db/record_checks.h"
 #include "db/sqlite.h"
 
 namespace zelvora {
@@ -24,6 +25,31 @@ Result<int64_t> fallback_unit_id(sqlite3* db, int64_t company_id) {
     if (!id.ok()) return id.take_error();
     if (!*id) return fail("Company " + std::to_string(company_id) + " has no unit of measure for a stock item");
     return **id;
+}
+
+Result<GroupRoles> company_group_roles(sqlite3* db, int64_t company_id) {
+    auto st = sqlite::Statement::prepare(db, "SELECT id, name, parent_id FROM account_groups WHERE company_id = ?1");
+    if (!st.ok()) return st.take_error();
+    st->bind_all(company_id);
+    GroupRoles roles;
+    for (;;) {
+        auto row = st->step();
+        if (!row.ok()) return row.take_error();
+        if (!*row) break;
+        int64_t id = 0;
+        std::string name;
+        std::optional<int64_t> parent;
+        sqlite::RowReader r(*st);
+        r >> id >> name >> parent;
+        if (r.ok()) roles.add(id, std::move(name), parent);
+    }
+    return roles;
+}
+
+Result<std::optional<int64_t>> group_with_role(sqlite3* db, int64_t company_id, GroupRole role) {
+    auto roles = company_group_roles(db, company_id);
+    if (!roles.ok()) return roles.take_error();
+    return roles->seeded_group(role);
 }
 
 }  // namespace db_detail
@@ -251,6 +277,7 @@ Status Database::seed_company_defaults(sqlite3* conn, int64_t company_id) {
 }
 
 Result<int64_t> Database::insert_company_rows(sqlite3* conn, const Company& c) {
+    if (auto s = db_detail::check_company_record(c); !s.ok()) return s.take_error();
     auto st = Statement::prepare(conn,
                                  "INSERT INTO companies (name, financial_year_from, books_from, state, state_code, "
                                  "pincode, gstin, pan, currency_symbol, phone, email) "

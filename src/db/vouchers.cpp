@@ -1,12 +1,12 @@
 // Voucher posting, alteration, deletion and reads, with the audit trail.
-#include <cmath>
-#include <cstdio>
 #include <string>
 #include <unordered_map>
 
 #include "db/database.h"
 #include "db/internal.h"
+#include "db/record_checks.h"
 #include "db/sqlite.h"
+#include "models/money.h"
 
 namespace zelvora {
 
@@ -14,8 +14,6 @@ namespace {
 
 using sqlite::RowReader;
 using sqlite::Statement;
-
-using db_detail::two_decimals;
 
 Status check_voucher(const Voucher& v, bool alteration) { return db_detail::check_voucher_record(v, alteration); }
 
@@ -53,17 +51,18 @@ Status insert_lines(sqlite3* db, int64_t voucher_id, const Voucher& v) {
     return {};
 }
 
-// The audit row's failure does not fail the operation: the books matter
-// more than their trail.
-void write_audit(sqlite3* db, int64_t company_id, const char* action, int64_t voucher_id,
+// Written in the same transaction as the change it records: a change whose
+// audit row cannot be written is not made, so the trail never misses one.
+Status write_audit(sqlite3* db, int64_t company_id, const char* action, int64_t voucher_id,
                  const std::string& voucher_type, const std::string& voucher_number, double amount,
                  const std::string& details) {
     auto st = Statement::prepare(db,
                                  "INSERT INTO audit_trail (company_id, action, voucher_id, voucher_type, "
                                  "voucher_number, amount, user, details) VALUES (?1, ?2, ?3, ?4, ?5, ?6, 'Admin', ?7)");
-    if (!st.ok()) return;
+    if (!st.ok()) return fail("Could not write the audit trail: " + st.error());
     st->bind_all(company_id, action, voucher_id, voucher_type, voucher_number, amount, details);
-    (void)st->run();
+    if (auto r = st->run(); !r.ok()) return fail("Could not write the audit trail: " + r.error());
+    return {};
 }
 
 // --- Reads ---------------------------------------------------------------
@@ -245,6 +244,8 @@ Result<int64_t> Database::create_voucher_locked(const Voucher& v) {
 Status Database::check_new_voucher(const Voucher& v) { return check_voucher(v, false); }
 
 Result<int64_t> Database::insert_voucher_rows(sqlite3* conn, const Voucher& record) {
+    if (auto s = db_detail::check_voucher_in_open_year(conn, record.company_id, record.date); !s.ok())
+        return s.take_error();
     auto books = db_detail::voucher_for_books(conn, record, record.company_id);
     if (!books.ok()) return books.take_error();
     const Voucher& v = *books;
@@ -258,8 +259,10 @@ Result<int64_t> Database::insert_voucher_rows(sqlite3* conn, const Voucher& reco
     if (auto r = head->run(); !r.ok()) return r.take_error();
     const int64_t id = sqlite3_last_insert_rowid(conn);
     if (auto r = insert_lines(conn, id, v); !r.ok()) return r.take_error();
-    write_audit(conn, v.company_id, "CREATE", id, v.voucher_type, v.voucher_number, v.total_amount,
-                "Voucher created with " + std::to_string(v.entries.size()) + " entries");
+    if (auto r = write_audit(conn, v.company_id, "CREATE", id, v.voucher_type, v.voucher_number, v.total_amount,
+                             "Voucher created with " + std::to_string(v.entries.size()) + " entries");
+        !r.ok())
+        return r.take_error();
     return id;
 }
 
@@ -285,6 +288,8 @@ Result<bool> Database::update_voucher_locked(const Voucher& record) {
     });
     if (!stored.ok()) return stored.take_error();
     if (!*stored) return false;  // no such voucher: nothing is written
+    if (auto s = db_detail::check_voucher_in_open_year(conn_, (*stored)->company_id, record.date); !s.ok())
+        return s.take_error();
     auto books = db_detail::voucher_for_books(conn_, record, (*stored)->company_id);
     if (!books.ok()) return books.take_error();
     const Voucher& v = *books;
@@ -307,10 +312,13 @@ Result<bool> Database::update_voucher_locked(const Voucher& record) {
     if (auto r = insert_lines(conn_, id, v); !r.ok()) return r.take_error();
 
     const Stored& old = **stored;
-    write_audit(conn_, old.company_id, "ALTER", id, v.voucher_type, v.voucher_number, v.total_amount,
-                "Voucher #" + v.voucher_number + " altered. Date: " + old.date + " -> " + v.date +
-                    ". Amount: \u20b9" + two_decimals(old.total) + " -> \u20b9" + two_decimals(v.total_amount) +
-                    ". Entries: " + std::to_string(v.entries.size()));
+    if (auto r = write_audit(conn_, old.company_id, "ALTER", id, v.voucher_type, v.voucher_number, v.total_amount,
+                             "Voucher #" + v.voucher_number + " altered. Date: " + old.date + " -> " + v.date +
+                                 ". Amount: \u20b9" + Money::from_rupees(old.total).to_string() + " -> \u20b9" +
+                                 Money::from_rupees(v.total_amount).to_string() +
+                                 ". Entries: " + std::to_string(v.entries.size()));
+        !r.ok())
+        return r.take_error();
     if (auto r = tx->commit(); !r.ok()) return r.take_error();
     return true;
 }
@@ -344,7 +352,10 @@ Result<bool> Database::delete_voucher_locked(int64_t voucher_id) {
     if (sqlite3_changes(conn_) == 0) return false;
 
     const Stored& s = **stored;
-    write_audit(conn_, s.company_id, "DELETE", voucher_id, s.type, s.number, s.total, "Voucher deleted from system");
+    if (auto r = write_audit(conn_, s.company_id, "DELETE", voucher_id, s.type, s.number, s.total,
+                             "Voucher deleted from system");
+        !r.ok())
+        return r.take_error();
     if (auto r = tx->commit(); !r.ok()) return r.take_error();
     return true;
 }

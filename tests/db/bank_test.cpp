@@ -7,6 +7,7 @@
 #include "models/money.h"
 
 #include "books_fixture.h"
+#include "support/closed_year.h"
 
 namespace zelvora::testing {
 namespace {
@@ -28,7 +29,7 @@ Voucher two_legs(const std::string& type, const std::string& number, const std::
 class BankTest : public BooksTest {
 protected:
     int64_t post(const Voucher& v) {
-        auto id = db_->create_voucher(v);
+        auto id = post_in_any_year(*db_, v);
         EXPECT_TRUE(id.ok()) << id.error();
         return id.ok() ? *id : 0;
     }

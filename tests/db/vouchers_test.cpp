@@ -17,13 +17,18 @@ TEST_F(VouchersTest, BalanceAndEntryChecks) {
         {"over 0.05",
          {entry(kCash, 100.00, true), entry(kSales, 100.06, false)},
          "Double-entry imbalance! Total Debit: 100.00, Total Credit: 100.06, Diff: 0.06"},
-        {"difference equal to 0.05", {entry(kCash, 0.05, true), entry(kSales, 0, false)}, nullptr},
-        {"one zero debit", {entry(kCash, 0, true)}, nullptr},
+        {"difference equal to 0.05", {entry(kCash, 100.05, true), entry(kSales, 100, false)}, nullptr},
+        {"one zero debit", {entry(kCash, 0, true), entry(kSales, 0, false)}, "entries[0].amount must be above zero"},
+        {"a negative credit",
+         {entry(kCash, 10, true), entry(kSales, 20, false), entry(kSales, -10, false)},
+         "entries[2].amount must be above zero"},
+        {"debits only",
+         {entry(kCash, 10, true), entry(kBank, 10, true)},
+         "entries: a voucher needs at least one debit and one credit entry"},
         {"no entries", {}, "Voucher must contain at least one entry"},
-        {"huge amounts keep every digit",
-         {entry(kCash, 1e70, true), entry(kSales, 0, false)},
-         "Double-entry imbalance! Total Debit: 10000000000000000725314363815292351261583744096465219555182101554790400.00"
-         ", Total Credit: 0.00, Diff: 10000000000000000725314363815292351261583744096465219555182101554790400.00"},
+        {"huge amounts are refused by the line",
+         {entry(kCash, 1e70, true), entry(kSales, 1e70, false)},
+         "entries[0].amount is beyond what the books hold (at most 10000000000000.00 either way)"},
     };
     int n = 0;
     for (const auto& c : cases) {
@@ -40,8 +45,8 @@ TEST_F(VouchersTest, BalanceAndEntryChecks) {
         }
     }
     // The refused ones wrote nothing at all.
-    EXPECT_EQ(raw_int(path_, "SELECT COUNT(*) FROM vouchers"), 3);
-    EXPECT_EQ(raw_int(path_, "SELECT COUNT(*) FROM audit_trail"), 3);
+    EXPECT_EQ(raw_int(path_, "SELECT COUNT(*) FROM vouchers"), 2);
+    EXPECT_EQ(raw_int(path_, "SELECT COUNT(*) FROM audit_trail"), 2);
 }
 
 TEST_F(VouchersTest, PostedVoucherReadsBackWithItsLinesAndAudit) {
@@ -52,7 +57,8 @@ TEST_F(VouchersTest, PostedVoucherReadsBackWithItsLinesAndAudit) {
     v.entries[0].bill_ref_no = "INV-1";
     v.entries[1].bill_ref_type = "On Account";
     v.entries[1].cost_centre_id = 2;
-    v.entries.push_back(entry(kCgst, 0, false, "Agst Ref "));
+    v.entries[1].amount = 1090;
+    v.entries.push_back(entry(kCgst, 90, false, "Agst Ref "));
     InventoryEntry line;
     line.stock_item_id = 2;
     line.quantity = 4;

@@ -2,6 +2,7 @@
 #include <cmath>
 
 #include "books_fixture.h"
+#include "support/closed_year.h"
 
 namespace zelvora::testing {
 namespace {
@@ -33,7 +34,7 @@ InventoryEntry line(int64_t item, double qty, double amount) {
 class YearEndTest : public BooksTest {
 protected:
     void post(const Voucher& v) {
-        auto id = db_->create_voucher(v);
+        auto id = post_in_any_year(*db_, v);
         ASSERT_TRUE(id.ok()) << v.voucher_number << ": " << id.error();
     }
     int64_t add_ledger(const std::string& name, const std::string& group, double opening, bool is_debit,
