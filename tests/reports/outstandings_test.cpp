@@ -6,6 +6,7 @@
 #include <utility>
 
 #include "books_fixture.h"
+#include "models/date.h"
 #include "reports/reports.h"
 #include "reports/statements.h"
 
@@ -88,9 +89,9 @@ INSTANTIATE_TEST_SUITE_P(
                        {sale("S1", "2026-05-01", kDhanvek, 0.005), sale("S2", "2026-05-02", kTorvane, 0.0051),
                         sale("S3", "2026-05-03", kBrenvik, 1000),
                         {"Receipt", "R1", "2026-05-04", kBrenvik, {dr(kCash, 999.995), cr(kBrenvik, 999.995)}}},
-                       // Lines are stored in whole paise: S1's debit is 0.01 in its ledger, though
-                       // its bill of 0.005 is settled, so 0.01 stands on account.
-                       {{"S2", 0.01}, {"On Account", 0.01}}, {}, 0.02, 0},
+                       // Lines and totals are stored in whole paise: S1 is a bill of 0.01,
+                       // and stays open as its ledger shows.
+                       {{"S2", 0.01}, {"S1", 0.01}}, {}, 0.02, 0},
         // A bill without a party can only be settled by its reference.
         SettlementCase{"bill_without_party",
                        {sale("S-NP", "2026-05-01", std::nullopt, 800),
@@ -142,7 +143,15 @@ TEST_F(BooksTest, AgeingBucketEdges) {
     std::map<std::string, double> bucket_sums;
     for (size_t i = 0; i < std::size(cases); ++i) {
         double amount = 100.0 * static_cast<double>(i + 1);
-        post("Sales", "B" + std::to_string(i), cases[i].date, kDhanvek, {dr(kDhanvek, amount), cr(kSales, amount)});
+        const std::string number = "B" + std::to_string(i);
+        if (Date::parse_iso(cases[i].date)) {
+            post("Sales", number, cases[i].date, kDhanvek, {dr(kDhanvek, amount), cr(kSales, amount)});
+        } else {
+            // A date that is none, as an older book may hold it.
+            post("Sales", number, "2026-10-14", kDhanvek, {dr(kDhanvek, amount), cr(kSales, amount)});
+            sql(std::string("UPDATE vouchers SET date = '") + cases[i].date + "' WHERE voucher_number = '" + number +
+                "'");
+        }
         bucket_sums[cases[i].bucket] += amount;
     }
     post("Purchase", "P1", "2026-09-13", kTorvane, {dr(kPurchase, 75), cr(kTorvane, 75)});

@@ -284,7 +284,10 @@ TEST_F(BooksTest, OpeningStockComesFromTheStockLedgersElseTheItems) {
 
 TEST_F(BooksTest, NegativeCapitalAndTinySalesFallBackToZero) {
     post("Journal", "J-1", "2026-05-01", std::nullopt, {dr(kOwnerCapital, 230000), cr(kCash, 230000)});
-    post("Sales", "S-1", "2026-05-02", kDhanvek, {dr(kDhanvek, 0.0005), cr(kSales, 0.0005)});
+    // A sale of less than a paisa, as an older book may hold it.
+    post("Sales", "S-1", "2026-05-02", kDhanvek, {dr(kDhanvek, 1), cr(kSales, 1)});
+    sql("UPDATE voucher_entries SET amount = 0.0005 WHERE voucher_id = (SELECT id FROM vouchers WHERE "
+        "voucher_number = 'S-1')");
     auto ratios = Reports::get_ratio_analysis(db(), 1);
     ASSERT_TRUE(ratios.ok()) << ratios.error();
     EXPECT_EQ(ratios->debt_equity_ratio, 0);

@@ -37,7 +37,7 @@ TEST_F(BooksServerTest, Companies) {
     ASSERT_TRUE(list.is_array());
     ASSERT_EQ(list.size(), 1u);
 
-    auto created = server().post("/api/companies/", R"({"name":"Kovalam Spices","state":"Kerala"})");
+    auto created = server().post("/api/companies/", R"({"name":"Kovalam Spices","financial_year_from":"2026-04-01","state":"Kerala"})");
     EXPECT_EQ(created.status, 200u);
     EXPECT_EQ(created.body, R"({"id":2,"message":"Company created successfully","status":"success"})");
     EXPECT_EQ(json_of(server().get("/api/companies")).size(), 2u);
@@ -64,7 +64,7 @@ TEST_F(BooksServerTest, CompanyRecordAndStatistics) {
     EXPECT_EQ(stats.body.rfind(R"({"cash_in_hand":)", 0), 0u) << stats.body;
 
     // Without an id the update goes to company 1; keys of the assembled reply sorted.
-    auto updated = server().post("/api/company", R"({"name":"Renamed Books","state":"Goa","state_code":"30"})");
+    auto updated = server().post("/api/company", R"({"name":"Renamed Books","financial_year_from":"2026-04-01","state":"Goa","state_code":"30"})");
     ASSERT_EQ(updated.status, 200u) << updated.body;
     auto reply = json_of(updated);
     EXPECT_EQ(reply["updated"], true);
@@ -73,7 +73,7 @@ TEST_F(BooksServerTest, CompanyRecordAndStatistics) {
     EXPECT_EQ(updated.body.rfind(R"({"company":{"books_from":)", 0), 0u) << updated.body;
     EXPECT_EQ(db_->get_company(1)->name, "Renamed Books");
 
-    auto nobody = json_of(server().post("/api/company", R"({"id":99,"name":"Ghost"})"));
+    auto nobody = json_of(server().post("/api/company", R"({"id":99,"name":"Ghost","financial_year_from":"2026-04-01"})"));
     EXPECT_EQ(nobody["updated"], false);
     EXPECT_TRUE(starts_with(error_of(server().post("/api/company", "[1,")), "Invalid company JSON payload: "));
     EXPECT_TRUE(starts_with(error_of(server().post("/api/company", kNotUtf8)), "Failed to read request body: "));
@@ -117,7 +117,7 @@ TEST_F(BooksServerTest, Masters) {
 }
 
 TEST_F(BooksServerTest, VoucherLifecycle) {
-    ASSERT_EQ(server().post("/api/companies", R"({"name":"Second Co"})").status, 200u);
+    ASSERT_EQ(server().post("/api/companies", R"({"name":"Second Co","financial_year_from":"2026-04-01"})").status, 200u);
 
     // The second company's own bank and cash ledgers.
     int64_t dr2 = 0, cr2 = 0;
@@ -319,7 +319,7 @@ TEST_F(BooksServerTest, BackupDownloadAndRestoreRoundTrip) {
     EXPECT_EQ(download.body.substr(0, 4), "ZVB1");
 
     // Without a query the download is company 1's, named from it and the clock.
-    ASSERT_EQ(server().post("/api/company", R"({"name":"Varnel Trading Co."})").status, 200u);
+    ASSERT_EQ(server().post("/api/company", R"({"name":"Varnel Trading Co.","financial_year_from":"2026-04-01"})").status, 200u);
     const auto now = std::chrono::duration_cast<std::chrono::seconds>(
                          std::chrono::system_clock::now().time_since_epoch()).count();
     const std::string disposition = server().get("/api/backup/export").header("Content-Disposition").value_or("");

@@ -303,7 +303,7 @@ TEST_F(BooksServerTest, EwayBillRoute) {
 // The sender comes from the voucher's company, else company 1, else the
 // built-in company.
 TEST_F(BooksServerTest, EwayBillSenderFallbacks) {
-    ASSERT_EQ(server().post("/api/companies", R"({"name":"Kovalam Spices","state":"Kerala","state_code":"32"})").status,
+    ASSERT_EQ(server().post("/api/companies", R"({"name":"Kovalam Spices","financial_year_from":"2026-04-01","state":"Kerala","state_code":"32"})").status,
               200u);
     // The same sale, on the second company's own ledgers.
     auto buyer = db_->get_or_create_ledger(2, "Kovalam Buyer", true);
