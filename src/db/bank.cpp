@@ -209,16 +209,30 @@ Result<JsonValue> Database::check_integrity_locked() {
         }
     }
 
+    // The file's own settings, as SQLite reports them.
+    auto page_size = sqlite::query_int64(conn_, "PRAGMA page_size");
+    if (!page_size.ok()) return page_size.take_error();
+    auto mode_st = Statement::prepare(conn_, "PRAGMA journal_mode");
+    if (!mode_st.ok()) return mode_st.take_error();
+    auto mode = sqlite::query_one<std::string>(*mode_st, [](RowReader& r) {
+        std::string m;
+        r >> m;
+        return m;
+    });
+    if (!mode.ok()) return mode.take_error();
+    for (char& c : *mode) c = static_cast<char>(c >= 'a' && c <= 'z' ? c - 'a' + 'A' : c);
+
     JsonValue out = JsonValue::object();
     out["audit_trail_count"] = count_or_zero(conn_, "SELECT count(*) FROM audit_trail");
     out["foreign_key_violations"] = std::move(violations);
     out["integrity_rows"] = std::move(integrity_rows);
     out["ledgers_count"] = count_or_zero(conn_, "SELECT count(*) FROM ledgers");
-    out["page_size"] = 4096;
+    out["page_size"] = *page_size;
+    out["sqlite_version"] = sqlite3_libversion();
     out["status"] = sound ? "ok" : "corrupted";
     out["stock_items_count"] = count_or_zero(conn_, "SELECT count(*) FROM stock_items");
     out["vouchers_count"] = count_or_zero(conn_, "SELECT count(*) FROM vouchers");
-    out["wal_mode"] = "WAL";
+    out["wal_mode"] = std::move(*mode);
     return out;
 }
 

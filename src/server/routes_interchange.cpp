@@ -113,7 +113,7 @@ HttpResponse port9000_status(ServerContext& ctx, const HttpRequest&) {
 }
 
 HttpResponse test_push_9000(ServerContext& ctx, const HttpRequest&) {
-    auto reply = send_test_xml_to_port9000(ctx.tally_port);
+    auto reply = send_test_xml_to_port9000(ctx.today(), ctx.tally_port);
     if (!reply) return respond_error("Failed to connect to Port 9000: " + reply.error());
     JsonValue out = JsonValue::object();
     out["response"] = *reply;

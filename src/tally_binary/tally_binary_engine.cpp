@@ -7,6 +7,7 @@
 #include <system_error>
 
 #include "db/database.h"
+#include "db/record_checks.h"
 #include "db/sqlite.h"
 #include "models/date.h"
 #include "models/group_role.h"
@@ -145,7 +146,10 @@ CompanyScan scan_company(const std::vector<std::string>& strings) {
 // file never renames the company or blanks its state and PIN code. Returns
 // the values the summary reports: the scanned ones, and for the rest what
 // the books hold.
-CompanyScan apply_company(Database& db, int64_t company_id, const CompanyScan& scan) {
+CompanyScan apply_company(Database& db, int64_t company_id, CompanyScan scan) {
+    // A name the books cannot hold (over-long text read from the file)
+    // leaves the company's own.
+    if (scan.name && !db_detail::check_name("name", *scan.name).ok()) scan.name.reset();
     CompanyScan reported = scan;
     db.with_connection([&](sqlite3* conn) {
         if (scan.any()) {

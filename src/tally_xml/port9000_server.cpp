@@ -5,6 +5,7 @@
 // the time query) and the state lock (to count a push), never both at once.
 #include "tally_xml/port9000_server.h"
 
+#include <ctime>
 #include <signal.h>
 
 #include <boost/asio.hpp>
@@ -58,19 +59,13 @@ Response plain_reply(const Request& req, http::status status, std::string body) 
     return res;
 }
 
-std::string local_time(Database& db) {
-    std::string time(port9000::kFallbackTime);
-    db.with_connection([&time](sqlite3* conn) {
-        auto st = sqlite::Statement::prepare(conn, "SELECT datetime('now', 'localtime')");
-        if (!st.ok()) return;
-        auto row = sqlite::query_one<std::string>(*st, [](sqlite::RowReader& r) {
-            std::string v;
-            r >> v;
-            return v;
-        });
-        if (row.ok()) time = std::move(*row);
-    });
-    return time;
+// The machine's local time of the log line, as the user's own clock shows it.
+std::string local_time() {
+    const std::time_t now = std::time(nullptr);
+    std::tm local{};
+    char text[32] = {};
+    if (!localtime_r(&now, &local) || std::strftime(text, sizeof text, "%Y-%m-%d %H:%M:%S", &local) == 0) return {};
+    return text;
 }
 
 std::string export_document(Database& db, port9000::ExportKind kind) {
@@ -240,7 +235,7 @@ Response Port9000Listener::Impl::handle_post(const Request& req, const std::stri
     std::string_view body = req.body();
     if (!platform::is_valid_utf8(body)) body = {};
 
-    const std::string time = local_time(*db);
+    const std::string time = local_time();
 
     const auto kind = port9000::export_request_kind(body);
     if (kind != port9000::ExportKind::None) return xml_reply(req, export_document(*db, kind));

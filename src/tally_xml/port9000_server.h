@@ -26,9 +26,6 @@ namespace port9000 {
 // whole; a larger one is refused whole, unread.
 inline constexpr std::size_t kBodyLimit = 64u * 1024u * 1024u;
 
-// The time logged when the database cannot tell its local time.
-inline constexpr std::string_view kFallbackTime = "2026-10-14 13:45:00";
-
 enum class ExportKind { None, Companies, Ledgers, Vouchers };
 
 // Which Tally export a POST body asks for, or None for an import.

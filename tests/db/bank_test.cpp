@@ -250,7 +250,9 @@ TEST_F(BankTest, IntegrityCheck) {
     auto clean = db_->check_integrity();
     ASSERT_TRUE(clean.ok()) << clean.error();
     const std::string counts = "\"ledgers_count\":" + std::to_string(raw_int(path_, "SELECT COUNT(*) FROM ledgers")) +
-                               ",\"page_size\":4096,\"status\":\"ok\",\"stock_items_count\":2,\"vouchers_count\":1,"
+                               ",\"page_size\":" + std::to_string(raw_int(path_, "PRAGMA page_size")) +
+                               ",\"sqlite_version\":\"" + sqlite3_libversion() +
+                               "\",\"status\":\"ok\",\"stock_items_count\":2,\"vouchers_count\":1,"
                                "\"wal_mode\":\"WAL\"}";
     EXPECT_EQ(clean->dump(), "{\"audit_trail_count\":1,\"foreign_key_violations\":[],\"integrity_rows\":[\"ok\"]," +
                                  counts);

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "db/database.h"
+#include "support/books_dump.h"
 #include "support/temp_dir.h"
 #include "tally_binary/tally_binary_engine.h"
 
@@ -289,6 +290,29 @@ TEST_F(TallyBinaryScan, TransactionStringsBecomeSalesVouchers) {
 
     // A second scan meets the same numbers and is refused voucher by voucher.
     EXPECT_EQ(scan_ok()["vouchers_imported"], 0);
+}
+
+// Vouchers the books cannot hold are left out, and so are the ledgers they
+// would have made: the books file is exactly as it was.
+TEST_F(TallyBinaryScan, VouchersTheBooksRefuseLeaveTheBooksUnchanged) {
+    const struct {
+        const char* what;
+        std::string file;
+    } cases[] = {
+        {"no date at all", data_file({"Lotus Retail", "500.00", "INV-NODATE-01"})},
+        {"a day February lacks", data_file({"Lotus Retail", "2026-02-30", "500.00", "INV-2026-0901"})},
+        {"a day of no month", data_file({"Lotus Retail", "2026-13-01", "500.00", "INV-2026-0902"})},
+        {"before the year", data_file({"Nova Store", "2026-03-31", "500.00", "INV-2026-0903"})},
+        {"no amount", data_file({"Nova Store", "2026-06-01", "INV-2026-0904"})},
+    };
+    const std::string path = books_.file("books.sqlite");
+    const std::string before = testing::dump_books(path);
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        write_file(folder_.file("TranMgr.900"), c.file);
+        EXPECT_EQ(scan_ok()["vouchers_imported"], 0);
+        EXPECT_EQ(testing::dump_books(path), before);
+    }
 }
 
 TEST_F(TallyBinaryScan, StopsAfterTwoHundredVouchers) {
