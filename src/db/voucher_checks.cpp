@@ -124,8 +124,8 @@ Status check_voucher_record(const Voucher& v, bool alteration) {
         if (auto s = check_figure(field + ".discount_pct", line.discount_pct); !s.ok()) return s;
         if (line.gst_rate)
             if (auto s = check_figure(field + ".gst_rate", *line.gst_rate); !s.ok()) return s;
-        if (auto s = check_optional_date(field + ".mfg_date", line.mfg_date); !s.ok()) return s;
-        if (auto s = check_optional_date(field + ".expiry_date", line.expiry_date); !s.ok()) return s;
+        // Batch dates are the batch's own text (an expiry is written "MM/YY"),
+        // not days of the books.
     }
     if (auto m = check_amount("total_amount", v.total_amount); !m.ok()) return m.take_error();
     return {};

@@ -79,6 +79,15 @@ struct StockItemMaster {
     std::string hsn;
 };
 
+// Quantity at a rate, to the paisa: what a line or an opening without a
+// value of its own is worth. A rate beyond the books stays as it is, for the
+// books' check to refuse.
+double value_of(double quantity, double rate) {
+    if (auto r = Money::exact_from_rupees(rate); r && std::isfinite(quantity) && std::fabs(quantity) < 1e13)
+        return r->times(quantity).rupees();
+    return quantity * rate;
+}
+
 std::optional<LedgerMaster> read_ledger(std::string_view el) {
     auto name = extract_tag(el, "NAME");
     if (!name) return std::nullopt;
@@ -107,7 +116,7 @@ std::optional<StockItemMaster> read_stock_item(std::string_view el) {
     m.unit = extract_tag(el, "BASEUNITS").value_or("PCS");
     m.quantity = std::fabs(parse_first_word(extract_tag(el, "OPENINGBALANCE"), "0").value_or(0.0));
     m.rate = std::fabs(parse_before_slash(extract_tag(el, "OPENINGRATE"), "0").value_or(0.0));
-    m.value = std::fabs(parse_plain(extract_tag(el, "OPENINGVALUE"), "0").value_or(m.quantity * m.rate));
+    m.value = std::fabs(parse_plain(extract_tag(el, "OPENINGVALUE"), "0").value_or(value_of(m.quantity, m.rate)));
     if (auto gst = extract_tag(el, "GSTRATE")) {
         m.gst_rate = parse_decimal(trim_white_space(*gst)).value_or(18.0);
     }
@@ -475,7 +484,7 @@ Import::Pending Import::read_voucher(std::string_view el) {
         const double quantity = std::fabs(parse_first_word(qty_field, "1").value_or(1.0));
         const double rate = std::fabs(parse_before_slash(extract_tag(text, "RATE"), "0").value_or(0.0));
         const double amount =
-            std::fabs(parse_plain(extract_tag(text, "AMOUNT"), "0").value_or(quantity * rate));
+            std::fabs(parse_plain(extract_tag(text, "AMOUNT"), "0").value_or(value_of(quantity, rate)));
         InventoryEntry line;
         line.item_name = std::move(*name);
         line.quantity = quantity;

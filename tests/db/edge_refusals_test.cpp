@@ -75,15 +75,6 @@ const std::vector<VoucherCase>& voucher_cases() {
              v.inventory.push_back(line);
          },
          "inventory[0].quantity is not a finite number"},
-        {"an expiry date that is none",
-         [](Voucher& v) {
-             InventoryEntry line;
-             line.stock_item_id = 1;
-             line.quantity = 1;
-             line.expiry_date = "2026-04-31";
-             v.inventory.push_back(line);
-         },
-         "inventory[0].expiry_date '2026-04-31' is not a real date"},
     };
     return cases;
 }

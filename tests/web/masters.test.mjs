@@ -56,7 +56,7 @@ test('a ledger created while a voucher is open becomes its party; names with mar
     .map((id) => [...document.getElementById(id).options].some((o) => o.text === m)), MARKUP), [true, true]);
 
   // A company named like markup, in the selection cards and the chooser.
-  assert.equal((await apiJson('POST', '/api/companies', { name: MARKUP, state: 'Delhi', state_code: '07' })).status, 200);
+  assert.equal((await apiJson('POST', '/api/companies', { name: MARKUP, financial_year_from: '2026-04-01', state: 'Delhi', state_code: '07' })).status, 200);
   await page.evaluate(() => openSelectCompanyModal());
   await page.waitForSelector('#company-list-container .company-card');
   assert.deepEqual(await page.locator('.company-card-name').evaluateAll((nodes) => nodes.map((n) => n.firstChild.textContent)),

@@ -270,7 +270,7 @@ function findBooks(dir) {
 }
 
 test('in another company the ledgers are that company own, and a missing one refuses with its name', async () => {
-  const made = await apiJson('POST', '/api/companies', { name: 'Second Books Pvt Ltd', state: 'Delhi', state_code: '07' });
+  const made = await apiJson('POST', '/api/companies', { name: 'Second Books Pvt Ltd', financial_year_from: '2026-04-01', state: 'Delhi', state_code: '07' });
   assert.equal(made.status, 200, JSON.stringify(made.data));
   const { data: companies } = await apiJson('GET', '/api/companies');
   const second = companies.find((c) => c.name === 'Second Books Pvt Ltd');
