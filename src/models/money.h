@@ -85,8 +85,13 @@ private:
     int64_t paise_ = 0;
 };
 
-// Rupees rounded to the paisa, for figures that leave as a double (JSON).
-inline double round2(double rupees) { return Money::from_rupees(rupees).rupees(); }
+// Rupees rounded to the paisa, for figures that leave as a double (JSON). A
+// figure that is not a number stays what it is, so that it is written as
+// null rather than as the end of the paise range.
+inline double round2(double rupees) {
+    if (!std::isfinite(rupees)) return rupees;
+    return Money::from_rupees(rupees).rupees();
+}
 
 // The value of an item's opening quantity: its stored opening value, kept
 // exact across year ends (quantity x rounded rate would drift by paise).
