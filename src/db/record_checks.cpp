@@ -11,8 +11,6 @@ namespace zelvora::db_detail {
 
 namespace {
 
-std::string quoted(std::string_view field) { return std::string(field); }  // the field, as the error names it
-
 // Byte length of the Unicode white-space character at `pos`, or 0.
 std::size_t space_at(std::string_view s, std::size_t pos) {
     const auto c = static_cast<unsigned char>(s[pos]);
@@ -39,28 +37,28 @@ bool has_content(std::string_view s) {
 }
 
 Status check_name(std::string_view field, std::string_view text) {
-    if (!has_content(text)) return fail(quoted(field) + " must not be empty");
+    if (!has_content(text)) return fail(std::string(field) + " must not be empty");
     std::size_t characters = 0;
     for (std::size_t i = 0; i < text.size();) {
         char32_t cp = 0;
         const std::size_t len = platform::utf8_sequence_length(text, i, &cp);
-        if (len == 0) return fail(quoted(field) + " is not valid UTF-8 text");
+        if (len == 0) return fail(std::string(field) + " is not valid UTF-8 text");
         // C0 and C1 controls and DEL: invisible in every list, and they
         // break the lines of exports and printed documents.
         if (cp < 0x20 || cp == 0x7f || (cp >= 0x80 && cp <= 0x9f))
-            return fail(quoted(field) + " must not contain control characters");
+            return fail(std::string(field) + " must not contain control characters");
         i += len;
         ++characters;
     }
     if (characters > kMaxNameLength)
-        return fail(quoted(field) + " is longer than " + std::to_string(kMaxNameLength) + " characters");
+        return fail(std::string(field) + " is longer than " + std::to_string(kMaxNameLength) + " characters");
     return {};
 }
 
 Result<Date> check_date(std::string_view field, std::string_view text) {
-    if (text.empty()) return fail(quoted(field) + " is required (a date written YYYY-MM-DD)");
+    if (text.empty()) return fail(std::string(field) + " is required (a date written YYYY-MM-DD)");
     if (auto d = Date::parse_iso(text)) return *d;
-    return fail(quoted(field) + " '" + std::string(text) + "' is not a real date written YYYY-MM-DD");
+    return fail(std::string(field) + " '" + std::string(text) + "' is not a real date written YYYY-MM-DD");
 }
 
 Status check_optional_date(std::string_view field, const std::optional<std::string>& text) {
@@ -70,15 +68,15 @@ Status check_optional_date(std::string_view field, const std::optional<std::stri
 }
 
 Result<Money> check_amount(std::string_view field, double rupees) {
-    if (!std::isfinite(rupees)) return fail(quoted(field) + " is not a finite number");
+    if (!std::isfinite(rupees)) return fail(std::string(field) + " is not a finite number");
     if (auto m = Money::exact_from_rupees(rupees)) return *m;
-    return fail(quoted(field) + " is beyond what the books hold (at most 10000000000000.00 either way)");
+    return fail(std::string(field) + " is beyond what the books hold (at most 10000000000000.00 either way)");
 }
 
 Status check_figure(std::string_view field, double value) {
-    if (!std::isfinite(value)) return fail(quoted(field) + " is not a finite number");
+    if (!std::isfinite(value)) return fail(std::string(field) + " is not a finite number");
     if (std::fabs(value) * 100.0 > static_cast<double>(Money::kMaxPaise))
-        return fail(quoted(field) + " is beyond what the books hold (at most 10000000000000 either way)");
+        return fail(std::string(field) + " is beyond what the books hold (at most 10000000000000 either way)");
     return {};
 }
 

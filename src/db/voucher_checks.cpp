@@ -1,6 +1,8 @@
 // The rules every voucher meets before it is written, whichever path writes
-// it (the API, the Tally import): amounts the books can add up, a balance
-// decided in whole paise, and masters of the voucher's own company only.
+// it (the API and the page, the Tally imports, the port 9000 listener, the
+// folder scan): a real date, a number and type, legs above zero on both
+// sides within what the books hold, a balance decided in whole paise, and
+// masters of the voucher's own company only.
 #include <string>
 #include <vector>
 

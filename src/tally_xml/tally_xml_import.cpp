@@ -7,7 +7,8 @@
 // only once the transaction that holds it has committed.
 //
 // Masters named by vouchers are looked up (or made) under the same hold of
-// the lock as the batch that posts them. An id found by name is only good
+// the lock as the batch that posts them, inside the voucher's savepoint, so
+// a voucher the books refuse takes the masters it made with it. An id found by name is only good
 // while the books are the same books: each hold first checks that nothing
 // replaced them (a restore, a reset, a rollover) since the import began, and
 // the import stops, saying so, when something did.
