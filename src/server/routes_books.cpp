@@ -1,8 +1,10 @@
-// Companies, masters, vouchers and backups: the routes
-// that read and write the books through the database's own operations.
+// Companies, masters, vouchers and backups: the routes that read and write
+// the books through the database's own operations, each for the one company
+// the request names (company_scope.h).
 #include <chrono>
 #include <cstdint>
 #include <initializer_list>
+#include <optional>
 #include <string>
 #include <string_view>
 
