@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "db/sqlite.h"
 #include "models/json.h"
 #include "server/respond.h"
 #include "server_fixture.h"
@@ -179,6 +180,27 @@ TEST_F(CompanyIdTest, VouchersAndEntriesOfAnotherCompanyAreRefused) {
     EXPECT_EQ(json_of(server().get(own))["entries"][0]["bank_date"], "2026-05-06");
     EXPECT_EQ(server().send("DELETE", own).status, 200u);
     EXPECT_EQ(db_->get_vouchers(1, -1)->size(), 1u);
+}
+
+// Entries the books refuse to mark make the batch a failure, with what was
+// and was not done.
+TEST_F(CompanyIdTest, ABatchTheBooksCannotMarkIsA500ThatSaysWhatHappened) {
+    db_->with_connection([](sqlite3* conn) {
+        sqlite3_exec(conn,
+                     "CREATE TRIGGER refuse_marks BEFORE UPDATE OF bank_date ON voucher_entries "
+                     "BEGIN SELECT RAISE(ABORT, 'the disk is full'); END;",
+                     nullptr, nullptr, nullptr);
+    });
+    const std::string entry = std::to_string(one_entry_);
+    auto reply = server().post("/api/bank/reconcile-batch",
+                               R"({"items":[{"entry_id":)" + entry + R"(,"bank_date":"2026-05-06"}]})");
+    EXPECT_EQ(reply.status, 500u);
+    auto body = json_of(reply);
+    EXPECT_EQ(body["success"], false);
+    EXPECT_EQ(body["reconciled_count"], 0);
+    ASSERT_EQ(body["failed"].size(), 1u) << reply.body;
+    EXPECT_EQ(body["failed"][0]["entry_id"], one_entry_);
+    EXPECT_NE(body["failed"][0]["error"].get<std::string>().find("the disk is full"), std::string::npos);
 }
 
 // Query values other than the company: a value not of its form is refused
