@@ -60,7 +60,7 @@ Response plain_reply(const Request& req, http::status status, std::string body) 
 
 std::string local_time(Database& db) {
     std::string time(port9000::kFallbackTime);
-    db.with_connection([&time](sqlite3* conn) {
+    db.with_read_connection([&time](sqlite3* conn) {
         auto st = sqlite::Statement::prepare(conn, "SELECT datetime('now', 'localtime')");
         if (!st.ok()) return;
         auto row = sqlite::query_one<std::string>(*st, [](sqlite::RowReader& r) {
