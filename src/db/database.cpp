@@ -39,7 +39,7 @@ Result<std::string> switch_to_wal(sqlite3* db) {
 
 // Idle read connections kept for the next read; more are opened while many
 // reads run at once, and closed once they are done.
-constexpr std::size_t kIdleReaders = 8;
+constexpr std::size_t kIdleReaders = 16;
 
 }  // namespace
 
@@ -73,6 +73,9 @@ sqlite3* Database::take_reader(std::uint64_t* generation) {
         sqlite3_close_v2(conn);
         return nullptr;  // read on the writer's connection instead
     }
+    // Many readers each with the writer's page cache would hold many copies
+    // of the same pages; the system's file cache keeps them all anyway.
+    (void)sqlite3_exec(conn, "PRAGMA cache_size = -256", nullptr, nullptr, nullptr);
     *generation = now;
     return conn;
 }

@@ -61,7 +61,7 @@ struct ServerContext {
     std::size_t max_connections_per_peer = 64;
     // Requests handled at once. Reads run beside each other; writes take
     // the books' one lock in turn.
-    unsigned handler_threads = 8;
+    unsigned handler_threads = 32;
 
     // The books, for handlers: a server started without them answers every
     // books route with a 500 error instead of crashing.
