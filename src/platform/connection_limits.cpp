@@ -2,6 +2,10 @@
 
 namespace zelvora::platform {
 
+bool is_own_machine_address(const std::string& address) {
+    return address == "127.0.0.1" || address == "::1" || address == "::ffff:127.0.0.1";
+}
+
 bool ConnectionLimits::admit(const std::string& peer, bool own) {
     if (!own && open_ >= total_) return false;
     std::size_t& from_peer = by_peer_[peer];

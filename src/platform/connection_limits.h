@@ -9,6 +9,13 @@
 
 namespace zelvora::platform {
 
+// The addresses that this machine's own programs (the program's window,
+// Tally) connect from: 127.0.0.1 and ::1, also IPv4-mapped. Other loopback
+// addresses are on this machine too, but nothing of ours uses them, so for
+// the caps they count as any other peer (which also lets a test stand in
+// for many peers from one machine).
+bool is_own_machine_address(const std::string& address);
+
 class ConnectionLimits {
 public:
     ConnectionLimits(std::size_t total, std::size_t per_peer) : total_(total), per_peer_(per_peer) {}

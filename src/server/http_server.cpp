@@ -23,7 +23,6 @@
 
 #include "platform/connection_limits.h"
 #include "server/access.h"
-#include "server/loopback.h"
 #include "server/respond.h"
 #include "server/routes.h"
 
@@ -149,12 +148,14 @@ public:
     const ServerContext& context() const { return ctx_; }
     asio::io_context& io() { return io_; }
 
-    // Memory held by unfinished request bodies, shared by all connections
-    // (each session keeps what it took in its own account).
-    bool take_body_memory(std::uint64_t bytes) {
+    // Memory held by unfinished requests, shared by all connections (each
+    // session keeps what it took in its own account). The last eighth is
+    // kept for this machine's own connections.
+    bool take_body_memory(std::uint64_t bytes, bool own) {
+        const std::uint64_t limit = ctx_.body_memory_limit - (own ? 0 : ctx_.body_memory_limit / 8);
         std::uint64_t held = body_memory_.load();
         do {
-            if (bytes > ctx_.body_memory_limit || held > ctx_.body_memory_limit - bytes) return false;
+            if (bytes > limit || held > limit - bytes) return false;
         } while (!body_memory_.compare_exchange_weak(held, held + bytes));
         return true;
     }
@@ -195,8 +196,8 @@ using Server = HttpServerControl::Server;
 
 class Session : public std::enable_shared_from_this<Session> {
 public:
-    Session(tcp::socket socket, Server& server, std::string address, uint16_t port)
-        : stream_(std::move(socket)), server_(server), address_(std::move(address)) {
+    Session(tcp::socket socket, Server& server, std::string address, uint16_t port, bool own)
+        : stream_(std::move(socket)), server_(server), address_(std::move(address)), own_(own) {
         client_ = address_ + ":" + std::to_string(port);
     }
     ~Session() {
@@ -379,7 +380,7 @@ private:
     // Makes this connection's share of body memory at least `bytes`.
     bool hold_body_memory(std::uint64_t bytes) {
         if (bytes <= body_memory_) return true;
-        if (!server_.take_body_memory(bytes - body_memory_)) return false;
+        if (!server_.take_body_memory(bytes - body_memory_, own_)) return false;
         body_memory_ = bytes;
         return true;
     }
@@ -473,6 +474,7 @@ private:
     beast::tcp_stream stream_;
     Server& server_;
     std::string address_;  // the peer's, as the connection caps count it
+    bool own_;             // from this machine's own programs
     beast::flat_buffer buffer_;
     std::array<char, 16 * 1024> scratch_;
     std::optional<http::request_parser<http::empty_body>> head_;
@@ -514,13 +516,14 @@ void Server::admit(tcp::socket socket) {
     const auto peer = socket.remote_endpoint(ec);
     if (ec) return;  // already gone
     const std::string address = peer.address().to_string();
+    const bool own = platform::is_own_machine_address(address);
     {
         std::lock_guard lock(limits_mutex_);
-        if (!limits_.admit(address, is_loopback_address(address))) return refuse_connection(socket);
+        if (!limits_.admit(address, own)) return refuse_connection(socket);
     }
     // Replies go out whole; waiting to coalesce them only adds latency.
     socket.set_option(tcp::no_delay(true), ec);
-    std::make_shared<Session>(std::move(socket), *this, address, peer.port())->start();
+    std::make_shared<Session>(std::move(socket), *this, address, peer.port(), own)->start();
 }
 
 void Server::serve_queue() {

@@ -48,15 +48,17 @@ struct ServerContext {
     std::chrono::milliseconds header_timeout{10000};
     // Bytes of request headers and bodies held in memory, across all
     // connections, from the first byte until the reply; a request that would
-    // take the total over it is refused with 503. Uploads streamed to a file
+    // take the total over it is refused with 503. Its last eighth is kept for
+    // this machine's own connections (see below). Uploads streamed to a file
     // do not count.
     std::uint64_t body_memory_limit = 256ull << 20;
 
-    // Connections held open at once: from other machines all together, and
+    // Connections held open at once: from other peers all together, and
     // from any one address (this machine's own included). A connection over
-    // a cap gets a 503 and is closed at once. Connections from this machine
-    // (loopback) are never refused for the total, so the program's own
-    // window is served however many LAN devices hold connections.
+    // a cap gets a 503 and is closed at once. Connections from this machine's
+    // own programs (127.0.0.1, ::1) are never refused for the total, so the
+    // program's own window is served however many LAN devices hold
+    // connections.
     std::size_t max_connections = 512;
     std::size_t max_connections_per_peer = 64;
     // Requests handled at once. Reads run beside each other; writes take

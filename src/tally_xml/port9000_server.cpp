@@ -125,10 +125,12 @@ struct Port9000Listener::Impl {
         std::lock_guard lock(connections_mutex);
         connections.release(address);
     }
-    bool take_body_memory(std::uint64_t bytes) {
+    // The last eighth is kept for this machine's own programs.
+    bool take_body_memory(std::uint64_t bytes, bool own) {
+        const std::uint64_t limit = limits.body_memory - (own ? 0 : limits.body_memory / 8);
         std::uint64_t held = body_memory.load();
         do {
-            if (bytes > limits.body_memory || held > limits.body_memory - bytes) return false;
+            if (bytes > limit || held > limit - bytes) return false;
         } while (!body_memory.compare_exchange_weak(held, held + bytes));
         return true;
     }
@@ -149,8 +151,8 @@ namespace {
 
 class Session : public std::enable_shared_from_this<Session> {
 public:
-    Session(tcp::socket socket, Port9000Listener::Impl& owner, std::string address, uint16_t port)
-        : stream_(std::move(socket)), owner_(owner), address_(std::move(address)) {
+    Session(tcp::socket socket, Port9000Listener::Impl& owner, std::string address, uint16_t port, bool own)
+        : stream_(std::move(socket)), owner_(owner), address_(std::move(address)), own_(own) {
         client_ = address_ + ":" + std::to_string(port);
     }
     ~Session() {
@@ -264,7 +266,7 @@ private:
 
     bool hold_body_memory(std::uint64_t bytes) {
         if (bytes <= body_memory_) return true;
-        if (!owner_.take_body_memory(bytes - body_memory_)) return false;
+        if (!owner_.take_body_memory(bytes - body_memory_, own_)) return false;
         body_memory_ = bytes;
         return true;
     }
@@ -313,6 +315,7 @@ private:
     beast::tcp_stream stream_;
     Port9000Listener::Impl& owner_;
     std::string address_;  // the peer's, as the connection caps count it
+    bool own_;             // from this machine's own programs
     beast::flat_buffer buffer_;
     std::optional<http::request_parser<http::string_body>> parser_;
     std::string client_;
@@ -363,12 +366,12 @@ void Port9000Listener::Impl::admit(tcp::socket socket) {
     const auto peer = socket.remote_endpoint(ec);
     if (ec) return;  // already gone
     const std::string address = peer.address().to_string();
+    const bool own = platform::is_own_machine_address(address);
     {
-        // Every peer here is on this machine: the total holds for all.
         std::lock_guard lock(connections_mutex);
-        if (!connections.admit(address, false)) return refuse_connection(socket);
+        if (!connections.admit(address, own)) return refuse_connection(socket);
     }
-    std::make_shared<Session>(std::move(socket), *this, address, peer.port())->read();
+    std::make_shared<Session>(std::move(socket), *this, address, peer.port(), own)->read();
 }
 
 Response Port9000Listener::Impl::handle(const Request& req, const std::string& client) {

@@ -32,7 +32,10 @@ inline constexpr std::string_view kFallbackTime = "2026-10-14 13:45:00";
 
 // What the listener holds at once. A connection over a cap gets a 503 and is
 // closed at once; a request whose body would take the memory over the cap
-// gets a 503, its body unread.
+// gets a 503, its body unread. As on the API server, connections from this
+// machine's own programs (127.0.0.1) are not refused for the total, and the
+// last eighth of the memory is kept for them; other loopback addresses
+// count as other peers.
 struct Limits {
     // Bytes of request bodies being read or handled, all connections
     // together: two pushes of the largest size.
