@@ -45,6 +45,16 @@ PeerSocket::PeerSocket(PeerSocket&& other) noexcept : fd_(other.fd_), pending_(s
     other.fd_ = -1;
 }
 
+PeerSocket& PeerSocket::operator=(PeerSocket&& other) noexcept {
+    if (this != &other) {
+        if (fd_ >= 0) ::close(fd_);
+        fd_ = other.fd_;
+        pending_ = std::move(other.pending_);
+        other.fd_ = -1;
+    }
+    return *this;
+}
+
 bool PeerSocket::send(std::string_view bytes) {
     while (!bytes.empty()) {
         const ssize_t n = ::send(fd_, bytes.data(), bytes.size(), MSG_NOSIGNAL);

@@ -16,6 +16,7 @@ public:
     PeerSocket(const std::string& source, uint16_t port);
     ~PeerSocket();
     PeerSocket(PeerSocket&& other) noexcept;
+    PeerSocket& operator=(PeerSocket&& other) noexcept;
     PeerSocket(const PeerSocket&) = delete;
     PeerSocket& operator=(const PeerSocket&) = delete;
 
