@@ -1,5 +1,5 @@
 // The server over real sockets: replies that every route shares, binding,
-// the handler thread, body limits and uploads.
+// the handler threads, body limits and uploads.
 #include <gtest/gtest.h>
 #include <arpa/inet.h>
 #include <fcntl.h>
