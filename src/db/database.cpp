@@ -39,7 +39,7 @@ Result<std::string> switch_to_wal(sqlite3* db) {
 
 // Idle read connections kept for the next read; more are opened while many
 // reads run at once, and closed once they are done.
-constexpr std::size_t kIdleReaders = 16;
+constexpr std::size_t kIdleReaders = 32;
 
 }  // namespace
 
