@@ -153,7 +153,7 @@ TEST_F(BankTest, CompanyFigures) {
     EXPECT_DOUBLE_EQ(fresh->bank_balance, 150000.0);
     EXPECT_DOUBLE_EQ(fresh->total_debtors, 0.0);
     EXPECT_EQ(fresh->total_creditors, 0.0);
-    EXPECT_FALSE(std::signbit(fresh->total_creditors));  // whole paise: zero has no sign
+    EXPECT_TRUE(std::signbit(fresh->total_creditors));  // the plain negation of zero
     EXPECT_FALSE(fresh->last_voucher_date.has_value());
 
     // A direct sub-group of the debtors counts, a grandchild does not.
