@@ -30,7 +30,7 @@ class CompanyIdTest : public BooksServerTest {
 protected:
     void SetUp() override {
         BooksServerTest::SetUp();
-        ASSERT_EQ(server().post("/api/companies", R"({"name":"Second Co","state":"Kerala","state_code":"32"})").status,
+        ASSERT_EQ(server().post("/api/companies", R"({"name":"Second Co","financial_year_from":"2026-04-01","state":"Kerala","state_code":"32"})").status,
                   200u);
         // A receipt into each company's bank, so that each has a voucher and
         // a bank entry of its own.

@@ -195,7 +195,7 @@ TEST_F(BooksServerTest, TallyXmlDownload) {
     EXPECT_FALSE(reply.has_header("Access-Control-Allow-Origin"));
 
     // The named company's vouchers only.
-    ASSERT_EQ(server().post("/api/companies", R"({"name":"Second Co"})").status, 200u);
+    ASSERT_EQ(server().post("/api/companies", R"({"name":"Second Co","financial_year_from":"2026-04-01"})").status, 200u);
     EXPECT_EQ(server().get("/api/export/tally-xml?company_id=2").body, TallyXmlEngine::export_vouchers_to_xml({}));
 
     // Books that cannot be read are an error, never the document of no vouchers.

@@ -210,7 +210,7 @@ TEST_F(BooksServerTest, IntegrityAndDiagnostics) {
     EXPECT_FALSE(diagnostics.contains("error"));
     EXPECT_EQ(diagnostics.size(), 19u);
     // The company the request names.
-    ASSERT_EQ(server().post("/api/companies", R"({"name":"Second Co","state":"Kerala","state_code":"32"})").status,
+    ASSERT_EQ(server().post("/api/companies", R"({"name":"Second Co","financial_year_from":"2026-04-01","state":"Kerala","state_code":"32"})").status,
               200u);
     EXPECT_EQ(json_of(server().get("/api/system/diagnostics?company_id=2"))["active_company"], "Second Co");
 }
