@@ -6,6 +6,7 @@
 #include <string>
 
 #include "db/database.h"
+#include "gst/gst_states.h"
 #include "server/backup_name.h"
 #include "server/handlers.h"
 #include "server/params.h"
@@ -183,9 +184,27 @@ HttpResponse units(ServerContext& ctx, const HttpRequest& req) {
     return json_or_error(ctx.books().get_units(company_param(req.target)));
 }
 
+// A party's state follows its GSTIN: left blank, it is filled from the
+// GSTIN's first two digits; given, it must agree with them.
 HttpResponse ledgers(ServerContext& ctx, const HttpRequest& req) {
     if (req.method == "GET") return json_or_error(ctx.books().get_ledgers(company_param(req.target)));
-    return create_master<Ledger>(ctx, req, &Database::create_ledger);
+    auto text = read_body_text(req);
+    if (!text) return respond_error("Failed to read request body");
+    auto record = from_json<Ledger>(*text);
+    if (!record) return respond_error("Invalid JSON: " + record.error());
+    record->company_id = company_param(req.target);
+    if (record->gstin) {
+        if (auto conflict = gstin_state_conflict(*record->gstin, record->state.value_or(""),
+                                                 record->state_code.value_or("")))
+            return respond_error(*conflict);
+        if (auto code = gstin_state_code(*record->gstin)) {
+            record->state_code = *code;
+            if (!record->state || record->state->empty()) record->state = std::string(*gst_state_name(*code));
+        }
+    }
+    auto id = ctx.books().create_ledger(*record);
+    if (!id) return respond_error(id.error());
+    return created(*id);
 }
 
 HttpResponse stock_items(ServerContext& ctx, const HttpRequest& req) {

@@ -3,8 +3,11 @@
 // test push.
 #include <string>
 #include <system_error>
+#include <tuple>
 
 #include "db/database.h"
+#include "models/date.h"
+#include "server/params.h"
 #include "server/handlers.h"
 #include "server/import_file.h"
 #include "server/loopback.h"
@@ -19,7 +22,6 @@ namespace zelvora::handlers {
 namespace {
 
 constexpr int64_t kCompany = 1;
-constexpr int64_t kExportLimit = 1000;
 constexpr const char* kDefaultTallyFolder = "C:\\Users\\Public\\TallyPrime\\data\\100000";
 
 HttpResponse imported(std::size_t count) {
@@ -30,13 +32,26 @@ HttpResponse imported(std::size_t count) {
 
 }  // namespace
 
-HttpResponse export_tally_xml(ServerContext& ctx, const HttpRequest&) {
-    auto vouchers = ctx.books().get_vouchers(kCompany, kExportLimit);
-    const std::vector<Voucher> none;
+// Every voucher of the company named by company_id, or of the period
+// from..to (both days included) when asked; never a silent cut.
+HttpResponse export_tally_xml(ServerContext& ctx, const HttpRequest& req) {
+    const int64_t company_id = company_param(req.target);
+    std::optional<Date> from, to;
+    for (auto [key, field, out] : {std::tuple{"from=", "from", &from}, std::tuple{"to=", "to", &to}}) {
+        auto raw = query_param(req.target, key);
+        if (!raw || raw->empty()) continue;
+        *out = Date::parse_iso(decode_param(*raw));
+        if (!*out) return respond_error(std::string("Invalid '") + field + "' date: expected YYYY-MM-DD");
+    }
+    if (from && to && *to < *from) return respond_error("Invalid period: 'to' is before 'from'");
+    auto vouchers = (from || to) ? ctx.books().get_vouchers_between(company_id, from ? from->iso() : "0000-00-00",
+                                                                   to ? to->plus_days(1).iso() : "9999-99-99")
+                                 : ctx.books().get_vouchers(company_id, -1);
+    if (!vouchers) return respond_error(vouchers.error());
     HttpResponse res;
     res.set_header("Content-Type", "application/xml");
     res.set_header("Content-Disposition", "attachment; filename=\"Vouchers_Export.xml\"");
-    res.body = TallyXmlEngine::export_vouchers_to_xml(vouchers ? *vouchers : none);
+    res.body = TallyXmlEngine::export_vouchers_to_xml(*vouchers);
     return res;
 }
 
