@@ -253,6 +253,17 @@ VoucherSupplies supplies_of(const Voucher& v, const GstMasters& masters) {
         slot.first = line_rates[i];
         slot.second += Money::from_rupees(v.inventory[i].amount);
     }
+    // A voucher at one rate whose tax is not that rate's (a rate typed over
+    // the item's) is read at the rate its tax shows.
+    if (by_rate.size() == 1 && !gst.is_zero()) {
+        const auto& only = by_rate.begin()->second;
+        if ((taxable.percent(only.first) - gst).abs() > Money::from_paise(2)) {
+            const Money value = only.second;
+            by_rate.clear();
+            by_rate[rate_key(shown)] = {shown, value};
+            for (auto& r : line_rates) r = shown;
+        }
+    }
     if (by_rate.empty()) by_rate[rate_key(shown)] = {shown, taxable};
 
     std::vector<int64_t> value_weights, first_half, second_half, full;
