@@ -3,6 +3,7 @@
 // the HSN summary net of notes and the document summary.
 #include <algorithm>
 #include <cctype>
+#include <cmath>
 #include <map>
 #include <set>
 #include <string>
@@ -275,7 +276,8 @@ Gstr1Export GstEngine::build_gstr1(const GstMasters& masters, const std::vector<
         h["hsn_sc"] = std::get<0>(key);
         h["iamt"] = t.igst.rupees();
         h["num"] = static_cast<int64_t>(hsn_data.size() + 1);
-        h["qty"] = t.qty;
+        // Quantities add as doubles; three decimals is what the portal takes.
+        h["qty"] = std::round(t.qty * 1000.0) / 1000.0;
         h["rt"] = static_cast<double>(std::get<2>(key)) / 100.0;
         h["samt"] = t.sgst.rupees();
         h["txval"] = t.taxable.rupees();
