@@ -5,6 +5,7 @@
 #include "gst/gst_engine.h"
 #include "gst/gst_states.h"
 #include "server/params.h"
+#include "server/company_scope.h"
 #include "server/eway_bill.h"
 #include "server/handlers.h"
 #include "server/respond.h"
@@ -42,7 +43,9 @@ HttpResponse eway_bill(ServerContext& ctx, const HttpRequest& req) {
 // {"periods": [{"fp": "122026", "from": "2026-12-01", "to": "2027-01-01"}, ...]}:
 // every month with a voucher, newest first.
 HttpResponse gst_periods_list(ServerContext& ctx, const HttpRequest& req) {
-    auto periods = gst_periods(ctx.books(), company_param(req.target));
+    auto company = named_company(QueryParams(req.target));
+    if (company.refusal) return *company.refusal;
+    auto periods = gst_periods(ctx.books(), company.id);
     if (!periods) return respond_error(periods.error());
     JsonValue list = JsonValue::array();
     for (const auto& p : *periods) {
@@ -60,8 +63,10 @@ HttpResponse gst_periods_list(ServerContext& ctx, const HttpRequest& req) {
 // The supplies of voucher `id`, as the returns read them: what the printed
 // invoice's tax table shows.
 HttpResponse voucher_supplies(ServerContext& ctx, const HttpRequest& req) {
-    const int64_t id = id_param(req.target, "id=", 0);
-    auto voucher = ctx.books().get_voucher_by_id(id);
+    auto id = QueryParams(req.target).id("id");
+    if (!id) return respond_error(id.error());
+    if (!*id) return respond_error("Missing 'id' of the voucher");
+    auto voucher = ctx.books().get_voucher_by_id(**id);
     if (!voucher) return respond_error(voucher.error());
     if (!*voucher) return respond_error("Voucher not found");
     auto masters = GstMasters::read(ctx.books(), (*voucher)->company_id);
@@ -74,9 +79,10 @@ HttpResponse voucher_supplies(ServerContext& ctx, const HttpRequest& req) {
 
 // {"fp": ..., "lines": ["Sales S-4: item \"Rice\" has no HSN code", ...]}
 HttpResponse gst_lines_to_fix(ServerContext& ctx, const HttpRequest& req) {
-    std::optional<std::string> period;
-    if (auto raw = query_param(req.target, "period=")) period = decode_param(*raw);
-    auto ret = GstEngine::generate_gstr1(ctx.books(), company_param(req.target), period);
+    const QueryParams query(req.target);
+    auto company = named_company(query);
+    if (company.refusal) return *company.refusal;
+    auto ret = GstEngine::generate_gstr1(ctx.books(), company.id, query.raw("period"));
     if (!ret) return respond_error(ret.error());
     JsonValue lines = JsonValue::array();
     for (const auto& l : ret->to_fix) lines.push_back(l);

@@ -137,12 +137,26 @@ TEST_F(BooksServerTest, ImportDataFolder) {
         std::string body;
         std::string folder;
     } cases[] = {
-        {"", fallback}, {"not json", fallback}, {"{}", fallback}, {R"({"path":12})", fallback},
-        {"[]", fallback}, {"\xff", fallback},   {path_body(""), ""}, {path_body(dir_.file("nowhere")), dir_.file("nowhere")},
+        {"", fallback}, {" \n", fallback}, {"{}", fallback}, {R"({"path":null})", fallback},
+        {path_body(""), ""}, {path_body(dir_.file("nowhere")), dir_.file("nowhere")},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.body);
         EXPECT_EQ(error_of(server().post("/api/import/tally-binary-folder", c.body)), scan_error(c.folder));
+    }
+    // A body that is there but unusable is refused, not taken for the usual folder.
+    struct Refusal {
+        std::string body;
+        std::string error;
+    } refusals[] = {
+        {"not json", "Invalid JSON: "},
+        {R"({"path":12})", "path must be a text"},
+        {"[]", "The request body must be a JSON object"},
+        {"\xff", "Failed to read request body: "},
+    };
+    for (const auto& c : refusals) {
+        SCOPED_TRACE(c.body);
+        EXPECT_EQ(error_of(server().post("/api/import/tally-binary-folder", c.body)).rfind(c.error, 0), 0u);
     }
 
     // A folder with a company file: the summary object goes back unchanged.
@@ -184,8 +198,8 @@ TEST_F(BooksServerTest, TallyXmlDownload) {
     // like books without vouchers.
     db_->with_connection([](sqlite3* conn) { sqlite3_exec(conn, "DROP TABLE vouchers", nullptr, nullptr, nullptr); });
     auto failed = server().get("/api/export/tally-xml");
-    EXPECT_EQ(failed.status, 400u);
-    EXPECT_NE(failed.body.find("vouchers"), std::string::npos);
+    EXPECT_EQ(failed.status, 500u);
+    EXPECT_EQ(json_of(failed)["error"].get<std::string>().rfind("Failed to read the vouchers: ", 0), 0u);
 }
 
 // Every voucher of the company asked for, or of the period asked for; no
