@@ -15,7 +15,7 @@ function downloadGstr1Json() {
 }
 
 function gstMoney(value) {
-  return '₹' + (Number(value) || 0).toFixed(2);
+  return formatMoney(value);
 }
 
 function gstTable(title, headings, cells) {
@@ -97,7 +97,7 @@ async function generateEWayBill(voucherId) {
     setText('ewb-from-gstin', orDash(bill.fromGstin));
     setText('ewb-to-gstin', orDash(bill.toGstin));
     const total = bill.totInvValue !== undefined && bill.totInvValue !== null ? bill.totInvValue : bill.totalValue;
-    setText('ewb-total-value', '₹' + (total !== undefined && total !== null ? (Number(total) || 0).toFixed(2) : '0.00'));
+    setText('ewb-total-value', formatMoney(total));
     const km = bill.transDistance === undefined || bill.transDistance === null || bill.transDistance === ''
       ? 100 : bill.transDistance;
     setText('ewb-transport', km + ' KM (Vehicle: ' + (bill.vehicleNo || vehicle) + ')');

@@ -200,7 +200,7 @@ function recalculateInvoiceLiveTotals() {
   const voucher = designerShownVoucher();
   const totals = computeInvoiceTotals(getActiveInvoiceItems(voucher), voucher);
   const write = (cls, value) => {
-    document.querySelectorAll('.' + cls).forEach((el) => { el.textContent = '₹' + money2(value); });
+    document.querySelectorAll('.' + cls).forEach((el) => { el.textContent = formatMoney(value); });
   };
   write('calc-subtotal-val', totals.subtotal);
   write('calc-cgst-val', totals.cgst);

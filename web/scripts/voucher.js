@@ -12,7 +12,7 @@ function round2(x) {
 }
 
 function money(x) {
-  return '₹' + (Number(x) || 0).toFixed(2);
+  return formatMoney(x);
 }
 
 function numberOr(value, fallback) {

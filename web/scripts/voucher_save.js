@@ -149,9 +149,9 @@ async function confirmBalanceWarnings(record) {
       if (balance < e.amount) {
         const ok = confirm(['⚠️ F12 AUDIT WARNING: NEGATIVE CASH / BANK BALANCE!', '',
           'Ledger: ' + ledger.name + ' (' + (ledger.group_name || 'Cash-in-Hand') + ')',
-          'Current Balance: ₹' + balance.toFixed(2),
-          'Payment/Credit Amount: ₹' + e.amount.toFixed(2),
-          'Resulting Negative Balance: -₹' + (e.amount - balance).toFixed(2), '',
+          'Current Balance: ' + formatMoney(balance),
+          'Payment/Credit Amount: ' + formatMoney(e.amount),
+          'Resulting Negative Balance: ' + formatMoney(balance - e.amount), '',
           'Cash/Bank balance will become negative. Do you wish to accept anyway? (Y/N)'].join('\n'));
         if (!ok) {
           showToast('Entry aborted: Negative cash balance on ' + ledger.name, 'warning');
