@@ -153,3 +153,29 @@ function sendPaymentReminderWhatsApp(partyName, amount, billNo, date) {
     showToast('Failed to generate payment reminder: ' + (e && e.message), 'error');
   }
 }
+
+// The Share menu: the invoice on the designer's sheet when that screen is
+// shown, else the newest voucher of the day book.
+function shareFromMenuWhatsApp() {
+  if (isViewDisplayed('billdesigner') && document.querySelector('#invoice-preview-container .calc-total-val')) {
+    shareCurrentBillWhatsApp();
+    return;
+  }
+  const newest = allDayBookItems[0];
+  if (!newest) {
+    showToast('No voucher recorded yet to share', 'error');
+    return;
+  }
+  shareDaybookVoucherWhatsApp(newest.id);
+}
+
+// Mail needs a network this suite never uses: the invoice is printed (or
+// saved as PDF from the print dialog) for the user to attach.
+function printInvoiceForEmail() {
+  if (!isViewDisplayed('billdesigner')) {
+    openView('billdesigner');
+    showToast('Choose the invoice, then print it and pick "Save as PDF" to attach it to an email', 'info');
+    return;
+  }
+  printCurrentScreen();
+}
