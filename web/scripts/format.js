@@ -58,18 +58,24 @@ function plainMoney(value) {
 function formatDate(value) {
   if (value == null) return '';
   const text = String(value);
-  const m = /^(\d{4})-(\d{2})-(\d{2})(?:[T ](.*))?$/.exec(text);
+  const m = /^(\d{4})-(\d{1,2})-(\d{1,2})(?:[T ](.*))?$/.exec(text);
   if (!m) return text;
   const month = Number(m[2]);
-  if (month < 1 || month > 12) return text;
+  const day = Number(m[3]);
+  if (month < 1 || month > 12 || day < 1 || day > 31) return text;
   const time = m[4] ? ' ' + m[4].replace(/Z$/, '') : '';
-  return m[3] + '-' + MONTH_NAMES[month - 1] + '-' + m[1] + time;
+  return String(day).padStart(2, '0') + '-' + MONTH_NAMES[month - 1] + '-' + m[1] + time;
 }
 
-// The company card's dates; a company without vouchers has no last date.
+// The company card's dates (a company without vouchers has no last date):
+// any three dash-separated parts, an unknown month read as January.
 function formatTallyDate(dateStr) {
   if (!dateStr) return 'No Vouchers Entered';
-  return formatDate(dateStr);
+  const parts = String(dateStr).split('-');
+  if (parts.length !== 3) return dateStr;
+  const month = Number(parts[1]);
+  const name = Number.isInteger(month) && month >= 1 && month <= 12 ? MONTH_NAMES[month - 1] : 'Jan';
+  return parts[2].padStart(2, '0') + '-' + name + '-' + parts[0];
 }
 
 // The user's calendar date as YYYY-MM-DD. A UTC date (toISOString) is the

@@ -64,14 +64,18 @@ function fillPartySelect() {
   const select = byId('vch-party-select');
   if (!select) return;
   const previous = select.value;
-  const family = (names) => new Set(names.flatMap((name) => [...groupFamily(name)]));
+  // Each kind in turn (debtors before creditors), ledgers in their order.
+  const ofGroups = (names) => names.flatMap((name) => {
+    const family = groupFamily(name);
+    return currentLedgers.filter((l) => family.has(l.group_name));
+  });
   const groups = [
-    ['Parties (Sundry Debtors & Creditors)', family(['Sundry Debtors', 'Sundry Creditors'])],
-    ['Cash & Bank', family(['Cash-in-Hand', 'Bank Accounts', 'Bank OD A/c'])],
+    ['Parties (Sundry Debtors & Creditors)', ['Sundry Debtors', 'Sundry Creditors']],
+    ['Cash & Bank', ['Cash-in-Hand', 'Bank Accounts', 'Bank OD A/c']],
   ];
   const nodes = [new Option('— Select Party —', '')];
   for (const [label, names] of groups) {
-    const ledgers = currentLedgers.filter((l) => names.has(l.group_name));
+    const ledgers = ofGroups(names);
     if (ledgers.length === 0) continue;
     const group = document.createElement('optgroup');
     group.label = label;
