@@ -39,7 +39,7 @@ test('the sheet prints the voucher\'s own lines, tax legs and total, and the pla
     [fx.led, '8539', '10', 'Pcs', '150.00', '1500.00'],
   ]);
   assert.deepEqual(sheet.figures, [
-    ['Taxable Value:', '₹2700.00'], ['Output IGST (18%):', '₹486.00'], ['TOTAL AMOUNT:', '₹3186.00'],
+    ['Taxable Value:', '₹2,700.00'], ['Output IGST (18%):', '₹486.00'], ['TOTAL AMOUNT:', '₹3,186.00'],
   ]);
   assert.equal(sheet.words, 'Indian Rupees Three Thousand One Hundred Eighty Six Only');
   assert.match(sheet.text, /Place of Supply: Rajasthan \(State Code: 08\)/);
@@ -52,8 +52,8 @@ test('the sheet prints the voucher\'s own lines, tax legs and total, and the pla
   sheet = await readSheet(page);
   assert.deepEqual(sheet.rows, [['Sales Account (18% GST)', '', '1', 'Nos', '10000.00', '10000.00']]);
   assert.deepEqual(sheet.figures, [
-    ['Taxable Value:', '₹10000.00'], ['Output CGST (9%):', '₹900.00'], ['Output SGST (9%):', '₹900.00'],
-    ['TOTAL AMOUNT:', '₹11800.00'],
+    ['Taxable Value:', '₹10,000.00'], ['Output CGST (9%):', '₹900.00'], ['Output SGST (9%):', '₹900.00'],
+    ['TOTAL AMOUNT:', '₹11,800.00'],
   ]);
   assert.equal(sheet.words, 'Indian Rupees Eleven Thousand Eight Hundred Only');
   assert.match(sheet.text, /Place of Supply: Delhi \(State Code: 07\)/);
@@ -91,7 +91,7 @@ test('a quantity edit updates its row, the totals and the QR code in place, and 
   assert.deepEqual(sheet.rows[0], [fx.rice, '1006', '3', 'Pcs', '600.00', '1800.00']);
   // The tax follows the voucher's IGST rate on the new taxable value.
   assert.deepEqual(sheet.figures, [
-    ['Taxable Value:', '₹3300.00'], ['Output IGST (18%):', '₹594.00'], ['TOTAL AMOUNT:', '₹3894.00'],
+    ['Taxable Value:', '₹3,300.00'], ['Output IGST (18%):', '₹594.00'], ['TOTAL AMOUNT:', '₹3,894.00'],
   ]);
   assert.equal(await decodeSheetQr(page),
     'upi://pay?pa=torvane%40okaxis&pn=Varnel%20Trading%20Co.&am=3894.00&cu=INR');
@@ -111,16 +111,16 @@ test('a quantity edit updates its row, the totals and the QR code in place, and 
   await openDesigner(page);
   await page.waitForFunction(() => document.querySelector('#invoice-preview-container .calc-total-val'));
   assert.equal(await page.locator('#item-qty-0').textContent(), '3');
-  assert.equal(await page.locator('#invoice-preview-container .calc-total-val').textContent(), '₹3894.00');
+  assert.equal(await page.locator('#invoice-preview-container .calc-total-val').textContent(), '₹3,894.00');
 
   // Reset Items brings back the voucher's own lines.
   await page.evaluate(() => resetInvoiceItemsToDefault());
-  assert.equal(await page.locator('#invoice-preview-container .calc-total-val').textContent(), '₹3186.00');
+  assert.equal(await page.locator('#invoice-preview-container .calc-total-val').textContent(), '₹3,186.00');
 
   // Adding and removing rows.
   await page.evaluate(() => addInvoiceItemRow());
   assert.equal(await page.locator('#invoice-preview-container .invoice-item-row').count(), 3);
-  assert.equal(await page.locator('#invoice-preview-container .calc-subtotal-val').textContent(), '₹3700.00');
+  assert.equal(await page.locator('#invoice-preview-container .calc-subtotal-val').textContent(), '₹3,700.00');
   await page.locator('#invoice-preview-container .invoice-item-row').nth(2).locator('.item-delete-btn').click();
   assert.equal(await page.locator('#invoice-preview-container .invoice-item-row').count(), 2);
   assertNoPageProblems(assert, env.browser);

@@ -62,7 +62,7 @@ test('a CSV export writes formula-like names as text and keeps amounts plain', a
   const lines = file.bytes.subarray(3).toString('utf8').split('\r\n');
   for (const [i, name] of FORMULA_NAMES.entries()) {
     const quoted = name.replace(/"/g, '""');
-    assert.ok(lines.includes(`"Sundry Debtors","'${quoted}","${1000 * (i + 1)}.50","0.00"`), `${name}: ${lines.join('\n')}`);
+    assert.ok(lines.includes(`"Sundry Debtors","'${quoted}","${1000 * (i + 1)}.50",""`), `${name}: ${lines.join('\n')}`);
   }
 
   // The writer's rule cell by cell: a leading = + - @ tab or CR is made

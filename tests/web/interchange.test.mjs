@@ -6,6 +6,7 @@ import { join } from 'node:path';
 import {
   startApp, openBootedPage, apiJson, assertNoPageProblems, screenshotDir, visibleViews, BASE_URL,
 } from './harness.mjs';
+import { inr } from './report_helpers.mjs';
 
 let env;
 let page;
@@ -201,7 +202,7 @@ test('GST view equals the API; the GSTR-1 download is GSTR1_Export.json and pars
   const gstr3b = (await apiJson('GET', '/api/reports/gstr3b?company_id=1')).data;
   await page.waitForFunction(() => document.querySelectorAll('#gstr3b-tables table').length === 2);
   assert.equal(await text('gst-preview'), JSON.stringify(gstr1, null, 2));
-  const money = (v) => '₹' + Number(v).toFixed(2);
+  const money = inr;
   const o = gstr3b.table_3_1.outward_taxable_supplies;
   const itc = gstr3b.table_4_itc.all_other_itc;
   assert.ok(o.total_taxable_value > 0, 'the imported sales make the outward figures');
@@ -246,7 +247,7 @@ test('e-way bill: both prompts dismissed send the defaults; the dialog shows the
   assert.equal(await text('ewb-doc-date'), bill.docDate);
   assert.equal(await text('ewb-from-gstin'), bill.fromGstin || '-');
   assert.equal(await text('ewb-to-gstin'), bill.toGstin || '-');
-  assert.equal(await text('ewb-total-value'), '₹' + Number(bill.totInvValue).toFixed(2));
+  assert.equal(await text('ewb-total-value'), inr(bill.totInvValue));
   assert.equal(await text('ewb-transport'), `${bill.transDistance} KM (Vehicle: DL-01-AB-1234)`);
   assert.deepEqual(JSON.parse(await page.locator('#ewb-json-text').inputValue()), reply);
   await shot('eway');

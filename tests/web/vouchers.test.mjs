@@ -17,11 +17,11 @@ const PURCHASE = 'Purchase Account (18% GST)';
 
 // type, party, line, tax label, legs.
 const ITEM_CASES = [
-  ['Sales', 'Dhanvek Stores Delhi', { qty: 5, rate: 800 }, 'Output CGST + Output SGST (Multi-Slab):',
+  ['Sales', 'Dhanvek Stores Delhi', { qty: 5, rate: 800 }, 'Output CGST + Output SGST:',
     [['Dhanvek Stores Delhi', 'Dr', 4720], [SALES, 'Cr', 4000], ['CGST', 'Cr', 360], ['SGST', 'Cr', 360]]],
-  ['Sales', 'Torvane India Limited', { qty: 1, rate: 1000 }, 'Output IGST (Multi-Slab) [State: 08 vs 07]:',
+  ['Sales', 'Torvane India Limited', { qty: 1, rate: 1000 }, 'Output IGST:',
     [['Torvane India Limited', 'Dr', 1180], [SALES, 'Cr', 1000], ['IGST', 'Cr', 180]]],
-  ['Credit Note', 'Dhanvek Stores Delhi', { qty: 2, rate: 100 }, 'Output CGST + Output SGST (Multi-Slab):',
+  ['Credit Note', 'Dhanvek Stores Delhi', { qty: 2, rate: 100 }, 'Output CGST + Output SGST:',
     [['Dhanvek Stores Delhi', 'Cr', 236], [SALES, 'Dr', 200], ['CGST', 'Dr', 18], ['SGST', 'Dr', 18]]],
   ['Delivery Note', 'Dhanvek Stores Delhi', { qty: 3, rate: 500 }, 'Tax:',
     [['Dhanvek Stores Delhi', 'Cr', 1500], [PURCHASE, 'Dr', 1500]]],
@@ -93,7 +93,7 @@ test('Dr/Cr payment: the three checks, the cash warning declined and accepted', 
   await answerConfirms(page, [false]);
   await attempt({}, 'Entry aborted: Negative cash balance on Cash');
   const [warning] = await confirmsSeen(page);
-  assert.match(warning, /NEGATIVE CASH \/ BANK BALANCE!\n\nLedger: Cash \(Cash-in-Hand\)\nCurrent Balance: ₹25000\.00\nPayment\/Credit Amount: ₹30000\.00\nResulting Negative Balance: -₹5000\.00/);
+  assert.match(warning, /NEGATIVE CASH \/ BANK BALANCE!\n\nLedger: Cash \(Cash-in-Hand\)\nCurrent Balance: ₹25,000\.00\nPayment\/Credit Amount: ₹30,000\.00\nResulting Negative Balance: −₹5,000\.00/);
   assert.equal((await vouchersOf(1)).length, before, 'nothing posted when declined');
   assert.ok(await page.locator('#voucher-modal.open').count());
 
@@ -199,7 +199,8 @@ test('the type bar marks one type, the chooser filters and opens, and its Esc cl
     (spans) => spans.map((s) => s.firstChild.textContent.trim()));
   assert.equal((await names()).length, 22);
   await page.locator('#vchtype-search-input').fill('F5');
-  assert.deepEqual(await names(), ['Payment', 'Debit Note', 'Rejections Out', 'Attendance']);
+  // The keys beside the types are the ones that open them (no key, no label).
+  assert.deepEqual(await names(), ['Payment', 'Debit Note', 'Rejections Out']);
   await page.locator('#vchtype-search-input').fill('inventory');
   assert.equal((await names()).length, 6);
   await page.locator('#vchtype-search-input').fill('zzz');

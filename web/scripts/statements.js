@@ -16,7 +16,7 @@ async function loadTrialBalance() {
   }
   if (!isReportObject(report) || !Array.isArray(report.rows)) return;
   const side = (amount) => (numberOr0(amount) > 0 ? amountCell(amount)
-    : tableCell('-', { className: 'text-right', csv: plainMoney(0) }));
+    : tableCell('-', { className: 'text-right', csv: '' }));
   fillTableBody('tb-table-body', report.rows.map((row) => tableRow([
     tableCell(row.group_name),
     tableCell(row.ledger_name, { bold: true }),
