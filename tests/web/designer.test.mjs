@@ -35,8 +35,8 @@ test('the sheet prints the voucher\'s own lines, tax legs and total, and the pla
   await page.waitForFunction(() => document.querySelector('#invoice-preview-container .calc-total-val'));
   let sheet = await readSheet(page);
   assert.deepEqual(sheet.rows, [
-    [fx.rice, '1006', '2', 'Pcs', '600.00', '1200.00'],
-    [fx.led, '8539', '10', 'Pcs', '150.00', '1500.00'],
+    [fx.rice, '1006', '2', 'Pcs', '600.00', '1,200.00'],
+    [fx.led, '8539', '10', 'Pcs', '150.00', '1,500.00'],
   ]);
   assert.deepEqual(sheet.figures, [
     ['Taxable Value:', '₹2,700.00'], ['Output IGST (18%):', '₹486.00'], ['TOTAL AMOUNT:', '₹3,186.00'],
@@ -50,7 +50,7 @@ test('the sheet prints the voucher\'s own lines, tax legs and total, and the pla
   await printVoucher(page, fx.localId);
   assert.equal(await page.evaluate(() => document.getElementById('bill-vch-sel').value), String(fx.localId));
   sheet = await readSheet(page);
-  assert.deepEqual(sheet.rows, [['Sales Account (18% GST)', '', '1', 'Nos', '10000.00', '10000.00']]);
+  assert.deepEqual(sheet.rows, [['Sales Account (18% GST)', '', '1', 'Nos', '10,000.00', '10,000.00']]);
   assert.deepEqual(sheet.figures, [
     ['Taxable Value:', '₹10,000.00'], ['Output CGST (9%):', '₹900.00'], ['Output SGST (9%):', '₹900.00'],
     ['TOTAL AMOUNT:', '₹11,800.00'],
@@ -88,7 +88,7 @@ test('a quantity edit updates its row, the totals and the QR code in place, and 
   }));
   assert.deepEqual(same, { sheet: true, cell: true, focused: true });
   const sheet = await readSheet(page);
-  assert.deepEqual(sheet.rows[0], [fx.rice, '1006', '3', 'Pcs', '600.00', '1800.00']);
+  assert.deepEqual(sheet.rows[0], [fx.rice, '1006', '3', 'Pcs', '600.00', '1,800.00']);
   // The tax follows the voucher's IGST rate on the new taxable value.
   assert.deepEqual(sheet.figures, [
     ['Taxable Value:', '₹3,300.00'], ['Output IGST (18%):', '₹594.00'], ['TOTAL AMOUNT:', '₹3,894.00'],
@@ -105,7 +105,7 @@ test('a quantity edit updates its row, the totals and the QR code in place, and 
 
   // Another voucher keeps its own rows; the edited one keeps its edit.
   await printVoucher(page, fx.localId);
-  assert.deepEqual((await readSheet(page)).rows, [['Sales Account (18% GST)', '', '1', 'Nos', '10000.00', '10000.00']]);
+  assert.deepEqual((await readSheet(page)).rows, [['Sales Account (18% GST)', '', '1', 'Nos', '10,000.00', '10,000.00']]);
   await page.reload();
   await page.waitForFunction(() => document.getElementById('ctx-last-entry').textContent !== 'Checking...');
   await openDesigner(page);
