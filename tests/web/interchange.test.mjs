@@ -6,7 +6,7 @@ import { join } from 'node:path';
 import {
   startApp, openBootedPage, apiJson, assertNoPageProblems, screenshotDir, visibleViews, BASE_URL,
 } from './harness.mjs';
-import { inr } from './report_helpers.mjs';
+import { inr, dmy } from './report_helpers.mjs';
 
 let env;
 let page;
@@ -69,7 +69,7 @@ test('bridge view: the listener status, the empty log, and a self-test push that
   assert.ok(after.total_vouchers_imported > before.total_vouchers_imported);
   const cells = await page.locator('#p9000-log-tbody tr').first().locator('td').allTextContents();
   const log = after.logs[0];
-  assert.deepEqual(cells, [log.timestamp, log.client, log.method, (log.payload_bytes / 1024).toFixed(1) + ' KB',
+  assert.deepEqual(cells, [log.timestamp.replace(/^\d{4}-\d\d-\d\d/, (day) => dmy(day)), log.client, log.method, (log.payload_bytes / 1024).toFixed(1) + ' KB',
     String(log.vouchers_imported), 'SUCCESS', log.message]);
   await shot('bridge');
   assertNoPageProblems(assert, env.browser);
