@@ -43,12 +43,12 @@ function renderOutstandingsTable() {
     buttons.push(rowButton('💬 Remind', remind && (() => callPageFunction('sendPaymentReminderWhatsApp',
       bill.party_name, bill.amount, bill.voucher_number, bill.date))));
     return tableRow([
-      tableCell(bill.date),
+      dateCell(bill.date),
       tableCell(bill.voucher_number, { bold: true }),
       tableCell(bill.party_name, { bold: true }),
       tableCell(badge(bill.group_name)),
       tableCell(badge(bill.bill_type, receivable ? 'primary' : 'danger')),
-      tableCell(moneyText(bill.amount), { className: 'text-right', bold: true, style: { color: receivable ? BILL_BLUE : BILL_RED } }),
+      amountCell(bill.amount, { bold: true, style: { color: receivable ? BILL_BLUE : BILL_RED } }),
       tableCell(buttons, { className: 'row-actions' }),
     ]);
   }));
@@ -80,12 +80,12 @@ async function loadAgeingView() {
     const bucket = String(bill.bucket || '');
     const late = bucket.includes('>90') || bucket.includes('> 90') || bucket.includes('61-90') || bucket.includes('61 - 90');
     return tableRow([
-      tableCell(bill.date),
+      dateCell(bill.date),
       tableCell(bill.voucher_number, { bold: true }),
       tableCell(bill.party_name, { bold: true }),
       tableCell(badge(bucket, late ? 'danger' : 'primary')),
-      tableCell(numberOr0(bill.age_in_days) + ' Days', { className: 'text-right' }),
-      tableCell(moneyText(bill.amount), { className: 'text-right', bold: true, style: { color: BILL_RED } }),
+      tableCell(numberOr0(bill.age_in_days) + ' Days', { className: 'text-right', csv: String(numberOr0(bill.age_in_days)) }),
+      amountCell(bill.amount, { bold: true, style: { color: BILL_RED } }),
       tableCell(ageingInvoiceButton(bill), { className: 'row-actions' }),
     ]);
   }));
@@ -112,7 +112,7 @@ function renderAuditTrailTable(list) {
     return;
   }
   fillTableBody('audit-table-body', list.map((record) => tableRow([
-    tableCell(record.timestamp, { className: 'mono-cell' }),
+    tableCell(formatDate(record.timestamp), { className: 'mono-cell', csv: record.timestamp == null ? '' : String(record.timestamp) }),
     tableCell(badge(record.action, record.action === 'DELETE' ? 'danger' : 'primary')),
     tableCell(record.voucher_type ? record.voucher_type : '-', { bold: true }),
     tableCell(record.voucher_number ? record.voucher_number : '-', { bold: true }),

@@ -1,13 +1,27 @@
 // The page's one CSV writer: UTF-8 with a byte-order mark, every field in
-// double quotes, CR LF between lines and none after the last.
+// double quotes, CR LF between lines and none after the last. Amounts and
+// dates go out as the plain figures and ISO dates the cells carry, so a
+// spreadsheet reads them as numbers and dates.
 
 function isActionHeader(text) {
   const lower = text.toLowerCase();
   return lower === 'action' || lower === 'actions' || text === '🖨️' || text === '⚙️';
 }
 
+const PLAIN_NUMBER = /^[+-]?(\d+(\.\d*)?|\.\d+)$/;
+
+// A spreadsheet runs a cell that starts with = + - @ (or a tab or CR before
+// one) as a formula; names from the books may be typed by anyone on the
+// network, so such a cell gets a leading ' and is read as text. Plain
+// numbers (-5000.00) stay numbers.
+function csvSafeText(text) {
+  const value = String(text);
+  if (/^[=+\-@\t\r]/.test(value) && !PLAIN_NUMBER.test(value)) return "'" + value;
+  return value;
+}
+
 function csvField(text) {
-  return '"' + String(text).replace(/"/g, '""') + '"';
+  return '"' + csvSafeText(text).replace(/"/g, '""') + '"';
 }
 
 function collapseCellText(text) {
@@ -17,6 +31,7 @@ function collapseCellText(text) {
 // The text a body cell exports: its value when it holds a field, else its
 // text without buttons, scripts and styles.
 function csvCellText(cell) {
+  if (cell.dataset && cell.dataset.csv !== undefined) return cell.dataset.csv;
   const copy = cell.cloneNode(true);
   copy.querySelectorAll('button, .btn, script, style').forEach((node) => node.remove());
   if (copy.querySelector('input, select')) {

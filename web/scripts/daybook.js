@@ -23,12 +23,12 @@ function dayBookRow(item) {
   typeCap.className = 'kbd';
   typeCap.textContent = item.voucher_type == null ? '' : String(item.voucher_type);
   const row = tableRow([
-    tableCell(item.date, { className: 'nowrap' }),
+    dateCell(item.date),
     tableCell(typeCap),
     tableCell(item.voucher_number, { bold: true, className: 'nowrap' }),
     tableCell(item.party_name),
     tableCell(item.narration ? item.narration : '-'),
-    tableCell(moneyText(item.amount), { className: 'text-right', bold: true }),
+    amountCell(item.amount, { bold: true }),
     tableCell(dayBookActions(item), { className: 'row-actions' }),
   ]);
   row.dataset.voucherId = String(item.id);

@@ -306,7 +306,7 @@ function populateVoucherSelectForPrint() {
     select.replaceChildren(new Option('-- No Recorded Vouchers --', ''));
   } else {
     select.replaceChildren(...rows.map((row) => new Option(
-      row.voucher_number + ' (' + row.voucher_type + ') - ' + row.party_name + ' [₹' + money2(row.amount) + ']',
+      row.voucher_number + ' (' + row.voucher_type + ') - ' + row.party_name + ' [' + formatMoney(row.amount) + ' · ' + formatDate(row.date) + ']',
       String(row.id))));
   }
   if (selectedVoucherForPrint && selectedVoucherForPrint.id != null) select.value = String(selectedVoucherForPrint.id);

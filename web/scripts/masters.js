@@ -15,9 +15,8 @@ async function loadCompany() {
     if (live) {
       const label = document.createElement('b');
       label.textContent = 'CURRENT DATE:';
-      const today = new Date().toLocaleDateString('en-GB', {
-        weekday: 'long', day: 'numeric', month: 'short', year: 'numeric',
-      });
+      const weekday = new Date().toLocaleDateString('en-GB', { weekday: 'long' });
+      const today = weekday + ', ' + formatDate(localTodayIso());
       live.replaceChildren(label, document.createTextNode(' ' + today));
     }
   } catch (e) {
@@ -58,8 +57,37 @@ function fillSelect(id, records, textOf) {
   if (previous && options.some((option) => option.value === previous)) select.value = previous;
 }
 
+// The party list of the voucher dialog: the parties (debtors and
+// creditors) first, then cash and bank for cash bills, and nothing chosen
+// until the user chooses.
+function fillPartySelect() {
+  const select = byId('vch-party-select');
+  if (!select) return;
+  const previous = select.value;
+  // Each kind in turn (debtors before creditors), ledgers in their order.
+  const ofGroups = (names) => names.flatMap((name) => {
+    const family = groupFamily(name);
+    return currentLedgers.filter((l) => family.has(l.group_name));
+  });
+  const groups = [
+    ['Parties (Sundry Debtors & Creditors)', ['Sundry Debtors', 'Sundry Creditors']],
+    ['Cash & Bank', ['Cash-in-Hand', 'Bank Accounts', 'Bank OD A/c']],
+  ];
+  const nodes = [new Option('— Select Party —', '')];
+  for (const [label, names] of groups) {
+    const ledgers = ofGroups(names);
+    if (ledgers.length === 0) continue;
+    const group = document.createElement('optgroup');
+    group.label = label;
+    group.append(...ledgers.map((l) => new Option(l.name + ' (' + (l.group_name || 'Ledger') + ')', String(l.id))));
+    nodes.push(group);
+  }
+  select.replaceChildren(...nodes);
+  select.value = [...select.options].some((o) => o.value === previous) ? previous : '';
+}
+
 function populateSelects() {
-  fillSelect('vch-party-select', currentLedgers, (l) => l.name + ' (' + (l.group_name || 'Ledger') + ')');
+  fillPartySelect();
   fillSelect('new-led-group', currentGroups, (g) => g.name + ' (' + g.nature + ')');
   fillSelect('new-item-unit', currentUnits, (u) => u.formal_name + ' (' + u.symbol + ')');
   fillSelect('av-ledger-1', currentLedgers, (l) => l.name);

@@ -67,7 +67,7 @@ function filterLedgersTable() {
       textCell(nature || 'Assets', nature ? null : { color: '#94A3B8' }),
       textCell(l.state || l.state_code ? (l.state || '') + (l.state_code ? ' (' + l.state_code + ')' : '') : '-'),
       textCell(l.gstin || '-', MONO),
-      textCell('₹' + (Number(l.opening_balance) || 0).toFixed(2), { ...BOLD, textAlign: 'right' }),
+      amountCell(l.opening_balance, { style: BOLD }),
       textCell(l.is_debit ? 'Dr' : 'Cr', { ...BOLD, textAlign: 'center', color: l.is_debit ? '#16A34A' : '#2563EB' }),
     );
     return tr;
@@ -101,8 +101,8 @@ function filterItemsTable() {
       textCell(s.taxability || 'Taxable'),
       textCell(s.gst_rate + '%', right),
       textCell((Number(s.opening_qty) || 0).toFixed(2), right),
-      textCell('₹' + (Number(s.opening_rate) || 0).toFixed(2), right),
-      textCell('₹' + (Number(s.opening_val) || 0).toFixed(2), right),
+      amountCell(s.opening_rate),
+      amountCell(s.opening_val),
     );
     return tr;
   }));

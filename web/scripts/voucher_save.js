@@ -49,8 +49,8 @@ function buildItemVoucher(head) {
   const party = head.party;
   if (!party) refuse('Cannot save: choose the party ledger (this company has none in the list).');
   const partyDebit = type === 'Sales' || type === 'Debit Note';
-  const salesSide = type === 'Sales' || type === 'Credit Note';
-  const account = accountLedgerFor(salesSide);
+  const salesSide = SALES_SIDE_TYPES.includes(type);
+  const account = accountLedgerFor();
   if (!account) {
     refuse('Cannot save: this company has no ' + (salesSide ? 'sales' : 'purchase') + ' account ledger (a ledger under "'
       + (salesSide ? 'Sales Accounts' : 'Purchase Accounts') + '").');
@@ -131,9 +131,9 @@ async function confirmBalanceWarnings(record) {
       if (balance < e.amount) {
         const ok = confirm(['⚠️ F12 AUDIT WARNING: NEGATIVE CASH / BANK BALANCE!', '',
           'Ledger: ' + ledger.name + ' (' + (ledger.group_name || 'Cash-in-Hand') + ')',
-          'Current Balance: ₹' + balance.toFixed(2),
-          'Payment/Credit Amount: ₹' + e.amount.toFixed(2),
-          'Resulting Negative Balance: -₹' + (e.amount - balance).toFixed(2), '',
+          'Current Balance: ' + formatMoney(balance),
+          'Payment/Credit Amount: ' + formatMoney(e.amount),
+          'Resulting Negative Balance: ' + formatMoney(balance - e.amount), '',
           'Cash/Bank balance will become negative. Do you wish to accept anyway? (Y/N)'].join('\n'));
         if (!ok) {
           showToast('Entry aborted: Negative cash balance on ' + ledger.name, 'warning');
@@ -179,8 +179,9 @@ function buildVoucherRecord() {
     voucher_type: head.voucher_type,
     voucher_number: head.voucher_number,
     date: byId('vch-date').value,
-    party_ledger_id: party ? party.id : (parseInt(byId('vch-party-select').value, 10) || 1),
-    party_ledger_name: party ? party.name : 'Cash',
+    // A Dr/Cr voucher without a chosen party names its first ledger.
+    party_ledger_id: party ? party.id : built.entries[0].ledger_id,
+    party_ledger_name: party ? party.name : built.entries[0].ledger_name,
     narration: byId('vch-narration').value,
     place_of_supply: placeOfSupplyCode(party, currentCompany, '') || null,
     is_invoice: currentEntryMode === 'item',
@@ -297,7 +298,20 @@ async function openVoucherModalForEdit(vchId) {
     byId('vch-no').value = voucher.voucher_number || '';
     byId('vch-date').value = voucher.date || localTodayIso();
     byId('vch-narration').value = voucher.narration || '';
-    if (voucher.party_ledger_id) byId('vch-party-select').value = String(voucher.party_ledger_id);
+    const partySelect = byId('vch-party-select');
+    partySelect.value = '';
+    if (voucher.party_ledger_id) {
+      const id = String(voucher.party_ledger_id);
+      // A party outside the offered groups is still the voucher's own.
+      if (![...partySelect.options].some((o) => o.value === id)) {
+        const ledger = ledgerById(voucher.party_ledger_id);
+        partySelect.appendChild(new Option(ledger ? ledger.name : String(voucher.party_ledger_name || id), id));
+      }
+      partySelect.value = id;
+    }
+    const accountSelect = byId('vch-account-select');
+    const posted = entries.find((e) => [...accountSelect.options].some((o) => o.value === String(e.ledger_id)));
+    if (posted) accountSelect.value = String(posted.ledger_id);
     byId('vch-extra-entries').replaceChildren();
     byId('vch-item-rows').replaceChildren();
     itemRowsCount = 0;
@@ -311,6 +325,7 @@ async function openVoucherModalForEdit(vchId) {
         row.querySelector('.item-expiry').value = line.expiry_date || '';
         row.querySelector('.item-qty').value = String(line.quantity);
         row.querySelector('.item-rate').value = String(line.rate);
+        row.querySelector('.item-rate').dataset.auto = '0';
       }
     } else {
       byId('vch-entry-mode').value = 'as_voucher';
