@@ -41,7 +41,7 @@ function tableCsvLines(table) {
   if (header.length > 0) lines.push(header.join(','));
   let dataRows = 0;
   for (const body of table.tBodies) {
-    for (const row of body.rows) {
+    for (const row of tableBodyRows(body)) {
       if (row.cells.length === 1 && row.cells[0].colSpan > 1) continue;
       const fields = [...row.cells].filter((_, index) => !skipped.has(index)).map((cell) => csvField(csvCellText(cell)));
       if (fields.length === 0) continue;

@@ -109,7 +109,7 @@ async function loadStockSummary() {
     return;
   }
   if (!Array.isArray(rows)) return;
-  fillTableBody('stock-table-body', rows.map((row) => tableRow([
+  fillWindowedBody('stock-table-body', rows, (row) => tableRow([
     tableCell(row.item_name, { bold: true }),
     tableCell(row.hsn_sac),
     tableCell(row.unit),
@@ -118,7 +118,7 @@ async function loadStockSummary() {
     tableCell(quantityText(row.outward_qty), { className: 'text-right' }),
     tableCell(quantityText(row.closing_qty), { className: 'text-right', bold: true }),
     tableCell(moneyText(row.closing_val), { className: 'text-right', bold: true }),
-  ])));
+  ]));
 }
 
 const ratioText = (value) => numberOr0(value).toFixed(2) + ' : 1';

@@ -11,7 +11,7 @@ const VIEW_LOADERS = {
   outstandings: ['loadOutstandingsView'],
   tallyxml: ['loadTallyXmlView'],
   gstjson: ['loadGstPreview', 'loadGstr3bView'],
-  billdesigner: ['renderInvoicePreview'],
+  billdesigner: ['renderInvoicePreview', 'loadDesignerVouchers'],
   excel: ['initExcelGrid'],
   ratioanalysis: ['loadRatioAnalysisView'],
   cashflow: ['loadCashFlowView'],
