@@ -11,8 +11,8 @@
 //   node bench/web/screens.mjs [--build DIR] [--vouchers N] [--runs N] [--json FILE]
 //
 // Needs the built executable and zelvora_bench_book in DIR (default build/).
-// It binds the fixed ports 9191 and 9000: scripts/run-web-bench.sh takes the
-// machine-wide lock around it.
+// It binds the fixed ports 9191 and 9000: bench/web/run.sh builds what it
+// needs and takes the machine-wide lock around it.
 import { spawn, execFileSync } from 'node:child_process';
 import { copyFileSync, chmodSync, existsSync, mkdirSync, mkdtempSync, rmSync, writeFileSync, statSync } from 'node:fs';
 import { tmpdir } from 'node:os';

@@ -82,8 +82,10 @@ async function refreshDayBook() {
   await loadDayBookRows();
 }
 
+// A read still on its way answers for the books as they were: it is not kept.
 function dropDayBookRows() {
   dayBookRowsFresh = false;
+  dayBookRowsLoading = null;
   allDayBookItems = [];
 }
 

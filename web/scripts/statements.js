@@ -16,12 +16,12 @@ async function loadTrialBalance() {
   }
   if (!isReportObject(report) || !Array.isArray(report.rows)) return;
   const side = (amount) => (numberOr0(amount) > 0 ? moneyText(amount) : '-');
-  fillTableBody('tb-table-body', report.rows.map((row) => tableRow([
+  fillWindowedBody('tb-table-body', report.rows, (row) => tableRow([
     tableCell(row.group_name),
     tableCell(row.ledger_name, { bold: true }),
     tableCell(side(row.debit), { className: 'text-right' }),
     tableCell(side(row.credit), { className: 'text-right' }),
-  ])));
+  ]));
   setText('tb-total-dr', moneyText(report.total_debit));
   setText('tb-total-cr', moneyText(report.total_credit));
 }

@@ -94,7 +94,7 @@ function visibleItemRange(body, state) {
   return { from, to: Math.max(from, to) };
 }
 
-function drawWindow(body, state, force) {
+function drawWindow(body, state, force, remeasured = false) {
   const count = state.items.length;
   const range = visibleItemRange(body, state);
   let first;
@@ -124,12 +124,17 @@ function drawWindow(body, state, force) {
   state.first = first;
   state.last = last;
   state.lead = body.firstElementChild;
-  if (!state.rowHeight && rows.length > 0 && range) {
+  // The spacers stand for rows of the measured height; a first draw, or
+  // one after the rows changed height (a wider or narrower screen), sizes
+  // them again by what was drawn.
+  if (force && !remeasured && rows.length > 0 && range) {
     const drawn = rows[rows.length - 1].getBoundingClientRect().bottom - rows[0].getBoundingClientRect().top;
-    if (drawn > 0) {
-      state.rowHeight = drawn / rows.length;
-      // The spacers were sized by the guess: size them by the measure.
-      if (count > last || first > 0) drawWindow(body, state, true);
+    const measured = drawn / rows.length;
+    if (measured > 0 && Math.abs(measured - height) > 0.5) {
+      state.rowHeight = measured;
+      if (count > last || first > 0) drawWindow(body, state, true, true);
+    } else if (measured > 0) {
+      state.rowHeight = measured;
     }
   }
 }
@@ -150,7 +155,34 @@ function queueWindowRedraw() {
   requestAnimationFrame(redrawWindowedBodies);
 }
 
+// A new width may wrap the rows to another height.
+function redrawWindowsAfterResize() {
+  for (const body of [...windowedBodies.keys()]) {
+    const state = liveWindowState(body);
+    if (state && visibleItemRange(body, state)) drawWindow(body, state, true);
+  }
+}
+
 // Scroll events do not bubble; the capturing listener hears every scrolling
 // box of the page.
 document.addEventListener('scroll', queueWindowRedraw, { capture: true, passive: true });
-window.addEventListener('resize', queueWindowRedraw);
+window.addEventListener('resize', redrawWindowsAfterResize);
+
+// A print shows every row: the shown lists are drawn whole for it, and go
+// back to their window afterwards.
+window.addEventListener('beforeprint', () => {
+  for (const body of [...windowedBodies.keys()]) {
+    const state = liveWindowState(body);
+    if (!state || !visibleItemRange(body, state)) continue;
+    body.replaceChildren(...tableBodyRows(body));
+    state.first = 0;
+    state.last = state.items.length;
+    state.lead = body.firstElementChild;
+  }
+});
+window.addEventListener('afterprint', () => {
+  for (const body of [...windowedBodies.keys()]) {
+    const state = liveWindowState(body);
+    if (state) drawWindow(body, state, true);
+  }
+});
