@@ -3,7 +3,7 @@
 // cover every record.
 import { test, before, after } from 'node:test';
 import assert from 'node:assert/strict';
-import { startApp, openBootedPage, apiJson, assertNoPageProblems } from './harness.mjs';
+import { startApp, openBootedPage, waitForBoot, apiJson, assertNoPageProblems } from './harness.mjs';
 import { ledgerIds, postVoucher, downloadOf } from './report_helpers.mjs';
 
 let env;
@@ -89,6 +89,22 @@ test('the day book draws a window, shows every voucher once on scrolling, and ex
   const sales = all.filter((v) => v.voucher_type === 'Sales');
   const filtered = await scrollThrough(page, 'daybook-table-body', 'id');
   assert.deepEqual(filtered.seen, sales.map((v) => String(v.id)));
+  assertNoPageProblems(assert, env.browser);
+});
+
+test('the export from the first screen reads and writes every voucher', async () => {
+  const page = await openBootedPage(env.browser);
+  // A start on the gateway, with no view to bring back.
+  await page.evaluate(() => localStorage.clear());
+  await page.reload();
+  await waitForBoot(page);
+  await page.evaluate(() => openView('gateway'));
+  const { data: all } = await apiJson('GET', '/api/reports/daybook?limit=-1');
+  assert.equal(await page.evaluate(() => dayBookRowsFresh), false, 'the boot reads no day book');
+  const file = await downloadOf(page, () => page.evaluate(() => exportReportToCsv()));
+  assert.equal(file.name, 'DayBook_Ledger_Export.csv');
+  const lines = file.bytes.subarray(3).toString('utf8').split('\r\n');
+  assert.equal(lines.length, 1 + all.length);
   assertNoPageProblems(assert, env.browser);
 });
 

@@ -138,7 +138,7 @@ const REPORT_CSV_TWO_TABLES = {
     { heading: 'Assets', tableId: 'bs-asset-body' }], 'Balance_Sheet.csv'],
 };
 
-function exportReportToCsv() {
+async function exportReportToCsv() {
   const view = storageGet('zelvora_active_view', null) || 'daybook';
   if (REPORT_CSV_TWO_TABLES[view]) {
     const [parts, fileName] = REPORT_CSV_TWO_TABLES[view];
@@ -146,5 +146,8 @@ function exportReportToCsv() {
     return;
   }
   const [id, fileName] = REPORT_CSV_EXPORTS[view] || ['daybook-table-body', 'DayBook_Ledger_Export.csv'];
+  // A screen without a table of its own exports the day book, whose rows
+  // are read first when no screen has needed them yet.
+  if (id === 'daybook-table-body') await ensureDayBookRows();
   exportTableToCsv(id, fileName);
 }

@@ -112,7 +112,9 @@ function dropDayBookRow(id) {
   afterDayBookChange();
 }
 
+// The day-book table stays in step even while hidden: the export of a
+// screen without a table of its own reads it.
 function afterDayBookChange() {
-  if (isViewDisplayed('daybook')) filterDayBook();
+  filterDayBook();
   if (isViewDisplayed('billdesigner')) callPageFunction('populateVoucherSelectForPrint');
 }
