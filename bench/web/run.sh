@@ -3,11 +3,9 @@
 # every screen on a big generated book in Debian's chromium (see
 # screens.mjs). Not part of `make test`; run after `make build`:
 #   bash bench/web/run.sh [build-dir] [--vouchers N] [--runs N]
-# The program takes the fixed ports 9191 and 9000, so the run holds the
-# machine-wide lock that the browser tests hold.
 set -euo pipefail
 build="${1:-build}"
 shift || true
 here="$(cd "$(dirname "$0")" && pwd)"
 cmake --build "$build" -j "${JOBS:-6}" --target zelvora zelvora_bench_book
-exec flock /tmp/zelvora-fixed-ports.lock node "$here/screens.mjs" --build "$build" "$@"
+exec node "$here/screens.mjs" --build "$build" "$@"

@@ -11,8 +11,7 @@
 //   node bench/web/screens.mjs [--build DIR] [--vouchers N] [--runs N] [--json FILE]
 //
 // Needs the built executable and zelvora_bench_book in DIR (default build/).
-// It binds the fixed ports 9191 and 9000: bench/web/run.sh builds what it
-// needs and takes the machine-wide lock around it.
+// bench/web/run.sh builds what it needs first.
 import { spawn, execFileSync } from 'node:child_process';
 import { copyFileSync, chmodSync, existsSync, mkdirSync, mkdtempSync, rmSync, writeFileSync, statSync } from 'node:fs';
 import { tmpdir } from 'node:os';
@@ -30,7 +29,10 @@ const buildDir = resolve(option('build', 'build'));
 const vouchers = Number(option('vouchers', '100000'));
 const runs = Math.max(1, Number(option('runs', '3')));
 const jsonOut = option('json', join(buildDir, 'web-bench-report.json'));
-const PORT = 9191;
+// Ports of its own (ZELVORA_PAGE_PORT and ZELVORA_TALLY_PORT override them),
+// so that the run leaves a running copy and the test suites alone.
+const PORT = Number(process.env.ZELVORA_PAGE_PORT || 19290);
+const TALLY_PORT = Number(process.env.ZELVORA_TALLY_PORT || 19390);
 const BASE = 'http://127.0.0.1:' + PORT;
 
 const SCREENS = [
@@ -73,14 +75,16 @@ function bookFile() {
 async function startProgram(book) {
   const binary = join(buildDir, 'zelvora');
   if (!existsSync(binary)) throw new Error(`${binary} is not built`);
-  if (await portOpen(PORT)) throw new Error(`port ${PORT} is already in use`);
+  for (const port of [PORT, TALLY_PORT]) {
+    if (await portOpen(port)) throw new Error(`port ${port} is already in use`);
+  }
   const dir = mkdtempSync(join(tmpdir(), 'zelvora-web-bench-'));
   const exe = join(dir, 'zelvora');
   copyFileSync(binary, exe);
   chmodSync(exe, 0o755);
   mkdirSync(join(dir, 'data'));
   copyFileSync(book, join(dir, 'data', 'zelvora.sqlite'));
-  const env = { ...process.env };
+  const env = { ...process.env, ZELVORA_PAGE_PORT: String(PORT), ZELVORA_TALLY_PORT: String(TALLY_PORT) };
   delete env.DISPLAY;
   delete env.WAYLAND_DISPLAY;
   const child = spawn(exe, [], { cwd: dir, env, stdio: ['ignore', 'ignore', 'inherit'] });
@@ -96,7 +100,7 @@ async function startProgram(book) {
       const timer = setTimeout(() => child.kill('SIGKILL'), 3000);
       await new Promise((done) => (child.exitCode !== null ? done() : child.once('exit', done)));
       clearTimeout(timer);
-      for (let i = 0; i < 50 && (await portOpen(PORT)); i++) await sleep(100);
+      for (let i = 0; i < 50 && ((await portOpen(PORT)) || (await portOpen(TALLY_PORT))); i++) await sleep(100);
       rmSync(dir, { recursive: true, force: true });
     },
   };
