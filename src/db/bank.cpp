@@ -98,15 +98,15 @@ int64_t count_or_zero(sqlite3* db, const char* sql) { return single_value<int64_
 
 }  // namespace
 
-Result<BrsReport> Database::get_brs_report_locked(int64_t company_id, int64_t ledger_id) {
+Result<BrsReport> Database::get_brs_report_on(sqlite3* conn, int64_t company_id, int64_t ledger_id) {
     BrsReport report;
     report.bank_name =
-        single_value<std::string>(conn_, "SELECT name FROM ledgers WHERE id = ?1", ledger_id).value_or("Bank Account");
+        single_value<std::string>(conn, "SELECT name FROM ledgers WHERE id = ?1", ledger_id).value_or("Bank Account");
     const double opening =
-        single_value<double>(conn_, "SELECT opening_balance FROM ledgers WHERE id = ?1", ledger_id).value_or(0.0);
+        single_value<double>(conn, "SELECT opening_balance FROM ledgers WHERE id = ?1", ledger_id).value_or(0.0);
     const bool opening_debit =
-        single_value<int64_t>(conn_, "SELECT is_debit FROM ledgers WHERE id = ?1", ledger_id).value_or(1) != 0;
-    const std::string from = year_start(conn_, company_id);
+        single_value<int64_t>(conn, "SELECT is_debit FROM ledgers WHERE id = ?1", ledger_id).value_or(1) != 0;
+    const std::string from = year_start(conn, company_id);
 
     double debits = opening_debit ? opening : 0.0;
     double credits = opening_debit ? 0.0 : opening;
@@ -116,7 +116,7 @@ Result<BrsReport> Database::get_brs_report_locked(int64_t company_id, int64_t le
     // of the closed year that the bank has not yet credited still explains
     // part of the difference, though its amount is already in the opening.
     auto st = Statement::prepare(
-        conn_,
+        conn,
         "SELECT e.id, v.id, v.voucher_number, v.voucher_type, v.date, COALESCE(p.name, 'Multiple'), e.amount, "
         "e.is_debit, e.bank_date, v.date >= ?3 "
         "FROM voucher_entries e JOIN vouchers v ON v.id = e.voucher_id "
@@ -157,16 +157,16 @@ Result<bool> Database::reconcile_bank_entry_locked(int64_t entry_id, const std::
     return sqlite3_changes(conn_) > 0;
 }
 
-Result<CompanyStats> Database::get_company_stats_locked(int64_t company_id) {
-    const std::string from = year_start(conn_, company_id);
+Result<CompanyStats> Database::get_company_stats_on(sqlite3* conn, int64_t company_id) {
+    const std::string from = year_start(conn, company_id);
     CompanyStats stats;
     double balances[4] = {0.0, 0.0, 0.0, 0.0};
-    panel_group_balances(conn_, company_id, from, balances);
+    panel_group_balances(conn, company_id, from, balances);
     stats.cash_in_hand = round2(balances[0]);
     stats.bank_balance = round2(balances[1]);
     stats.total_debtors = round2(balances[2]);
     stats.total_creditors = round2(-balances[3]);
-    auto st = Statement::prepare(conn_, "SELECT MAX(date) FROM vouchers WHERE company_id = ?1");
+    auto st = Statement::prepare(conn, "SELECT MAX(date) FROM vouchers WHERE company_id = ?1");
     if (st.ok()) {
         st->bind_all(company_id);
         auto last = sqlite::query_one<std::optional<std::string>>(*st, [](RowReader& r) {

@@ -63,7 +63,7 @@ Result<JsonValue> Database::split_company(int64_t source_company_id, const Compa
     auto tx = sqlite::Transaction::begin(conn_, "BEGIN IMMEDIATE");
     if (!tx.ok()) return tx.take_error();
 
-    auto source = get_company_locked(source_company_id);
+    auto source = get_company_on(conn_, source_company_id);
     if (!source.ok()) return fail("Company " + std::to_string(source_company_id) + " not found");
     if (split_date.size() != 10 || split_date[4] != '-' || split_date[7] != '-')
         return fail("Split date must be YYYY-MM-DD");

@@ -9,14 +9,12 @@ namespace zelvora {
 
 namespace {
 
-// Runs one report under one hold of the connection lock, inside one read
-// transaction: every statement of it sees the same state of the file, also
-// when another process writes between them. Should the transaction not
-// open (one is already open), the lock alone still keeps this process's
-// writers out.
+// Runs one report on a read connection, inside one read transaction: every
+// statement of it sees the same committed state of the file, whatever is
+// written meanwhile.
 template <class F>
 auto in_snapshot(Database& db, F&& f) {
-    return db.with_connection([&](sqlite3* conn) {
+    return db.with_read_connection([&](sqlite3* conn) {
         auto snapshot = sqlite::Transaction::begin(conn, "BEGIN DEFERRED");
         return f(conn);
     });
@@ -55,7 +53,7 @@ Result<std::vector<DayBookItem>> Reports::get_day_book(Database& db, int64_t com
                                                        const std::optional<std::string>& date,
                                                        std::optional<int64_t> limit,
                                                        std::optional<int64_t> offset) {
-    return db.with_connection([&](sqlite3* c) {
+    return db.with_read_connection([&](sqlite3* c) {
         return over_period<std::vector<DayBookItem>>(c, period, [&](sqlite3* conn) {
             return reports_detail::day_book(conn, company_id, date, limit.value_or(100), offset.value_or(0));
         });
@@ -64,7 +62,7 @@ Result<std::vector<DayBookItem>> Reports::get_day_book(Database& db, int64_t com
 
 Result<int64_t> Reports::get_day_book_count(Database& db, int64_t company_id, const ReportPeriod& period,
                                             const std::optional<std::string>& date) {
-    return db.with_connection([&](sqlite3* c) {
+    return db.with_read_connection([&](sqlite3* c) {
         return over_period<int64_t>(c, period, [&](sqlite3* conn) {
             return reports_detail::day_book_count(conn, company_id, date);
         });
@@ -127,23 +125,23 @@ Result<std::vector<DayBookItem>> Reports::get_day_book(Database& db, int64_t com
                                                        const std::optional<std::string>& date,
                                                        std::optional<int64_t> limit,
                                                        std::optional<int64_t> offset) {
-    return db.with_connection([&](sqlite3* c) {
+    return db.with_read_connection([&](sqlite3* c) {
         return reports_detail::day_book(c, company_id, date, limit.value_or(100), offset.value_or(0));
     });
 }
 
 Result<int64_t> Reports::get_day_book_count(Database& db, int64_t company_id,
                                             const std::optional<std::string>& date) {
-    return db.with_connection([&](sqlite3* c) { return reports_detail::day_book_count(c, company_id, date); });
+    return db.with_read_connection([&](sqlite3* c) { return reports_detail::day_book_count(c, company_id, date); });
 }
 
 Result<std::vector<AuditTrailRecord>> Reports::get_audit_trail(Database& db, int64_t company_id,
                                                                int64_t limit) {
-    return db.with_connection([&](sqlite3* c) { return reports_detail::audit_trail(c, company_id, limit); });
+    return db.with_read_connection([&](sqlite3* c) { return reports_detail::audit_trail(c, company_id, limit); });
 }
 
 Result<std::vector<StockSummaryRow>> Reports::get_stock_summary(Database& db, int64_t company_id) {
-    return db.with_connection([&](sqlite3* c) { return reports_detail::stock_summary(c, company_id); });
+    return db.with_read_connection([&](sqlite3* c) { return reports_detail::stock_summary(c, company_id); });
 }
 
 Result<OutstandingReport> Reports::get_outstandings(Database& db, int64_t company_id) {
