@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "reports/current_balances.h"
+#include "server/company_scope.h"
 #include "server/handlers.h"
 #include "server/params.h"
 #include "server/respond.h"
@@ -23,31 +24,21 @@ constexpr size_t kMaxIds = 200;
 
 // "3,7,12" -> {3, 7, 12}; an absent or empty list is no ids. Refused when a
 // part is no positive id, naming the parameter.
-Result<std::vector<int64_t>> id_list_param(std::string_view target, std::string_view name) {
+Result<std::vector<int64_t>> id_list_param(const QueryParams& query, std::string_view name) {
     std::vector<int64_t> ids;
-    const std::string key = std::string(name) + "=";
-    // The key must start a parameter ("item_ids=" is also the tail of
-    // other names).
-    std::optional<std::string_view> text;
-    for (std::string_view lead : {"?", "&"}) {
-        const std::string full = std::string(lead) + key;
-        if (auto found = query_param(target, full)) {
-            text = found;
-            break;
-        }
-    }
+    const auto text = query.raw(name);
     if (!text || text->empty()) return ids;
+    const std::string refusal = "The " + std::string(name) + " must be a comma-separated list of ids";
     std::string_view rest = *text;
-    while (!rest.empty()) {
+    for (;;) {
         const size_t comma = rest.find(',');
-        const std::string_view part = rest.substr(0, comma);
-        const auto id = parse_int64(part);
-        if (!id || *id <= 0) return fail("The " + std::string(name) + " must be a comma-separated list of ids");
+        const auto id = parse_int64(rest.substr(0, comma));
+        if (!id || *id <= 0) return fail(refusal);
         ids.push_back(*id);
         if (ids.size() > kMaxIds) return fail("The " + std::string(name) + " may name at most 200 ids");
         if (comma == std::string_view::npos) break;
         rest.remove_prefix(comma + 1);
-        if (rest.empty()) return fail("The " + std::string(name) + " must be a comma-separated list of ids");
+        if (rest.empty()) return fail(refusal);
     }
     return ids;
 }
@@ -55,11 +46,14 @@ Result<std::vector<int64_t>> id_list_param(std::string_view target, std::string_
 }  // namespace
 
 HttpResponse current_balances(ServerContext& ctx, const HttpRequest& req) {
-    auto ledger_ids = id_list_param(req.target, "ledger_ids");
+    const QueryParams query(req.target);
+    auto company = named_company(query);
+    if (company.refusal) return *company.refusal;
+    auto ledger_ids = id_list_param(query, "ledger_ids");
     if (!ledger_ids) return respond_error(ledger_ids.error());
-    auto item_ids = id_list_param(req.target, "item_ids");
+    auto item_ids = id_list_param(query, "item_ids");
     if (!item_ids) return respond_error(item_ids.error());
-    auto read = read_current_balances(ctx.books(), company_param(req.target), *ledger_ids, *item_ids);
+    auto read = read_current_balances(ctx.books(), company.id, *ledger_ids, *item_ids);
     if (!read) return respond_error(read.error());
     JsonValue out = JsonValue::object();
     JsonValue ledgers = JsonValue::array();
