@@ -69,7 +69,7 @@ test('side panel shows a posted voucher in Indian grouping and its date', async 
   const page = await openBootedPage(env.browser);
   assert.equal(await text(page, '#stat-debtors'), '₹1,23,456.78');
   assert.equal(await text(page, '#ctx-last-entry'), '09-May-2026');
-  const dayBook = await page.evaluate(() => allDayBookItems.map((r) => r.voucher_number));
+  const dayBook = await page.evaluate(async () => (await ensureDayBookRows()).map((r) => r.voucher_number));
   assert.deepEqual(dayBook, ['S-1']);
   assertNoPageProblems(assert, env.browser);
 });
@@ -139,7 +139,7 @@ test('page date and money forms, and toast colours', async () => {
   assertNoPageProblems(assert, env.browser);
 });
 
-test('the boot loads the company, then the six master lists together, then the day book, then the figures', async () => {
+test('the boot loads the company, then the six master lists and the figures together, and no day book', async () => {
   const page = await env.browser.newPage();
   // Each load starts only once the one before has been answered.
   const events = [];
@@ -157,9 +157,7 @@ test('the boot loads the company, then the six master lists together, then the d
 
   const stages = [
     ['/api/company'],
-    ['/api/ledgers', '/api/items', '/api/groups', '/api/units', '/api/godowns', '/api/cost-centres'],
-    ['/api/reports/daybook'],
-    ['/api/company/stats'],
+    ['/api/ledgers', '/api/items', '/api/groups', '/api/units', '/api/godowns', '/api/cost-centres', '/api/company/stats'],
   ];
   const sent = events.filter(([kind]) => kind === 'sent').map(([, path]) => path);
   assert.deepEqual(sent.slice().sort(), stages.flat().sort(), sent.join(' '));

@@ -197,8 +197,11 @@ test('an applied period changes the figures, the badge and the day book; the ins
   assert.equal(await page.locator('#filter-period-to').inputValue(), '2027-03-31');
   await page.locator('#filter-period-from').fill('2026-06-01');
   await page.locator('#filter-period-to').fill('2026-06-30');
-  const dayBook = page.waitForRequest((r) => r.url().includes('/api/reports/daybook?from=2026-06-01&to=2026-06-30'));
+  const dayBook = page.waitForRequest((r) => r.url().includes('/api/reports/daybook?')
+    && r.url().includes('from=2026-06-01&to=2026-06-30'));
   await page.getByRole('button', { name: 'Apply Period' }).click();
+  // The day book's rows are read again, for the period, at their next use.
+  await page.evaluate(() => ensureDayBookRows());
   await dayBook;
   await page.waitForFunction(() => document.getElementById('dash-total-sales').textContent === '₹0.00');
   assert.equal(await text(page, '#dash-period-badge'), '📅 01-Jun-2026 to 30-Jun-2026');

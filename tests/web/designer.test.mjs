@@ -12,8 +12,10 @@ let fx;
 before(async () => { env = await startApp(); });
 after(async () => { if (env) await env.close(); });
 
+// The designer reads the day book's rows when it is first opened.
 async function openDesigner(page) {
   await page.evaluate(() => openView('billdesigner'));
+  await page.waitForFunction(() => dayBookRowsFresh);
 }
 
 test('books without vouchers: the selector offers none and the paper shows the empty state', async () => {

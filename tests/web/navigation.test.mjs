@@ -103,6 +103,7 @@ test('ribbon menus: one open at a time, a second click or a click outside closes
   await page.evaluate(() => refreshDayBook());
   await item('ribbon-share').click();
   await page.locator('#ribbon-share .dropdown-entry', { hasText: 'Share via WhatsApp' }).click();
+  await page.waitForFunction(() => window.__opened.length > 0);
   const opened = await page.evaluate(() => window.__opened);
   assert.equal(opened.length, 1);
   const message = new URL(opened[0]).searchParams.get('text');

@@ -245,7 +245,8 @@ test('posting: this company ledgers, the next free ZV number, one click one vouc
   assert.equal(sale.party_ledger_id, byName('Dhanvek Stores Delhi').id);
   assert.deepEqual(sale.entries.map((e) => [e.ledger_id, e.amount, e.is_debit]),
     [[byName('Dhanvek Stores Delhi').id, 10000, true], [byName('Sales Account (18% GST)').id, 10000, false]]);
-  assert.ok(await page.evaluate((n) => allDayBookItems.some((v) => v.voucher_number === n), `ZV/${year}/0008`));
+  // The page's day-book rows, read again at their next use, hold it.
+  assert.ok(await page.evaluate(async (n) => (await ensureDayBookRows()).some((v) => v.voucher_number === n), `ZV/${year}/0008`));
 
   // Enter in the prompt posts; each voucher type keeps its own series, as
   // the books number them.

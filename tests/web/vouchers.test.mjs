@@ -144,6 +144,44 @@ test('Dr/Cr payment: the three checks, the cash warning declined and accepted', 
   assertNoPageProblems(assert, env.browser);
 });
 
+test('a save sends the voucher and one small read for the warnings; the open day book takes the new row in place', async () => {
+  const page = await openBootedPage(env.browser);
+  const apiCalls = [];
+  page.on('request', (r) => {
+    const url = new URL(r.url());
+    if (url.pathname.startsWith('/api/')) apiCalls.push(r.method() + ' ' + url.pathname);
+  });
+  const saveFrom = async (view) => {
+    await page.evaluate((v) => openView(v), view);
+    await page.waitForTimeout(200);
+    await openVoucher(page, 'Sales');
+    await selectPartyByName(page, 'Dhanvek Stores Delhi');
+    await setItemRow(page, 0, { item: RICE, qty: 1, rate: 50 });
+    const number = await page.locator('#vch-no').inputValue();
+    await page.waitForTimeout(100);
+    apiCalls.length = 0;
+    await saveVoucherAndWait(page);
+    await page.waitForTimeout(300);
+    return number;
+  };
+  // An outward sale: the item's stock is read before the voucher is sent.
+  await saveFrom('gateway');
+  assert.deepEqual(apiCalls, ['GET /api/balances', 'POST /api/vouchers', 'GET /api/company/stats']);
+
+  // Over the day book, the new voucher joins the list without the list
+  // being read again.
+  await page.evaluate(() => openView('daybook'));
+  await page.waitForFunction(() => dayBookRowsFresh);
+  const number = await saveFrom('daybook');
+  assert.deepEqual(apiCalls, ['GET /api/balances', 'POST /api/vouchers', 'GET /api/company/stats']);
+  const { data: rows } = await apiJson('GET', '/api/reports/daybook?limit=-1');
+  const shown = await page.evaluate(() => allDayBookItems);
+  assert.deepEqual(shown.map((r) => [r.id, r.voucher_number, r.party_name, r.amount, r.date]),
+    rows.map((r) => [r.id, r.voucher_number, r.party_name, r.amount, r.date]));
+  assert.equal(await page.locator('#daybook-table-body tr', { hasText: number }).count(), 1);
+  assertNoPageProblems(assert, env.browser);
+});
+
 test('a stored voucher altered through the dialog, then deleted, leaves CREATE, ALTER and DELETE in the audit trail', async () => {
   const page = await openBootedPage(env.browser);
   await openVoucher(page, 'Sales');

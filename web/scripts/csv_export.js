@@ -56,7 +56,7 @@ function tableCsvLines(table) {
   if (header.length > 0) lines.push(header.join(','));
   let dataRows = 0;
   for (const body of table.tBodies) {
-    for (const row of body.rows) {
+    for (const row of tableBodyRows(body)) {
       if (row.cells.length === 1 && row.cells[0].colSpan > 1) continue;
       const fields = [...row.cells].filter((_, index) => !skipped.has(index)).map((cell) => csvField(csvCellText(cell)));
       if (fields.length === 0) continue;
@@ -153,7 +153,7 @@ const REPORT_CSV_TWO_TABLES = {
     { heading: 'Assets', tableId: 'bs-asset-body' }], 'Balance_Sheet.csv'],
 };
 
-function exportReportToCsv() {
+async function exportReportToCsv() {
   const view = storageGet('zelvora_active_view', null) || 'daybook';
   if (REPORT_CSV_TWO_TABLES[view]) {
     const [parts, fileName] = REPORT_CSV_TWO_TABLES[view];
@@ -161,5 +161,8 @@ function exportReportToCsv() {
     return;
   }
   const [id, fileName] = REPORT_CSV_EXPORTS[view] || ['daybook-table-body', 'DayBook_Ledger_Export.csv'];
+  // A screen without a table of its own exports the day book, whose rows
+  // are read first when no screen has needed them yet.
+  if (id === 'daybook-table-body') await ensureDayBookRows();
   exportTableToCsv(id, fileName);
 }

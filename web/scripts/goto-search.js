@@ -69,6 +69,13 @@ function searchResult(onChoose, ...parts) {
 
 function handleSearch(query) {
   const q = lowerText(query).trim();
+  // The vouchers are read at the first search, then the search runs again.
+  if (q && !dayBookRowsFresh) {
+    ensureDayBookRows().then(() => {
+      const box = byId('global-search');
+      if (dayBookRowsFresh && box && box.value === query) handleSearch(query);
+    });
+  }
   filterGatewayEntries(q);
   const list = byId('search-results-dropdown');
   if (!list) return;

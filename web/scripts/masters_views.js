@@ -57,7 +57,7 @@ function filterLedgersTable() {
     body.replaceChildren(emptyRow(8, ['No ledgers matching criteria. Press ', { bold: 'Alt+C' }, ' to create!']));
     return;
   }
-  body.replaceChildren(...kept.map((l, i) => {
+  fillWindowedBody('ledgers-table-body', kept, (l, i) => {
     const tr = document.createElement('tr');
     const nature = (currentGroups.find((g) => g.id === l.group_id) || {}).nature;
     tr.append(
@@ -71,7 +71,7 @@ function filterLedgersTable() {
       textCell(l.is_debit ? 'Dr' : 'Cr', { ...BOLD, textAlign: 'center', color: l.is_debit ? '#16A34A' : '#2563EB' }),
     );
     return tr;
-  }));
+  });
 }
 
 function loadItemsView() {
@@ -91,7 +91,7 @@ function filterItemsTable() {
     return;
   }
   const right = { textAlign: 'right' };
-  body.replaceChildren(...kept.map((s, i) => {
+  fillWindowedBody('items-table-body', kept, (s, i) => {
     const tr = document.createElement('tr');
     tr.append(
       textCell(i + 1),
@@ -105,7 +105,7 @@ function filterItemsTable() {
       amountCell(s.opening_val),
     );
     return tr;
-  }));
+  });
 }
 
 async function loadGodownsView() {

@@ -156,12 +156,14 @@ function sendPaymentReminderWhatsApp(partyName, amount, billNo, date) {
 
 // The Share menu: the invoice on the designer's sheet when that screen is
 // shown, else the newest voucher of the day book.
-function shareFromMenuWhatsApp() {
+async function shareFromMenuWhatsApp() {
   if (isViewDisplayed('billdesigner') && document.querySelector('#invoice-preview-container .calc-total-val')) {
     shareCurrentBillWhatsApp();
     return;
   }
-  const newest = allDayBookItems[0];
+  // The day book's rows are read at their first use, not at the boot.
+  const rows = await ensureDayBookRows();
+  const newest = rows[0];
   if (!newest) {
     showToast('No voucher recorded yet to share', 'error');
     return;

@@ -17,12 +17,12 @@ async function loadTrialBalance() {
   if (!isReportObject(report) || !Array.isArray(report.rows)) return;
   const side = (amount) => (numberOr0(amount) > 0 ? amountCell(amount)
     : tableCell('-', { className: 'text-right', csv: '' }));
-  fillTableBody('tb-table-body', report.rows.map((row) => tableRow([
+  fillWindowedBody('tb-table-body', report.rows, (row) => tableRow([
     tableCell(row.group_name),
     tableCell(row.ledger_name, { bold: true }),
     side(row.debit),
     side(row.credit),
-  ])));
+  ]));
   setText('tb-total-dr', moneyText(report.total_debit));
   setText('tb-total-cr', moneyText(report.total_credit));
 }
@@ -110,7 +110,7 @@ async function loadStockSummary() {
     return;
   }
   if (!Array.isArray(rows)) return;
-  fillTableBody('stock-table-body', rows.map((row) => tableRow([
+  fillWindowedBody('stock-table-body', rows, (row) => tableRow([
     tableCell(row.item_name, { bold: true }),
     tableCell(row.hsn_sac),
     tableCell(row.unit),
@@ -119,7 +119,7 @@ async function loadStockSummary() {
     tableCell(quantityText(row.outward_qty), { className: 'text-right' }),
     tableCell(quantityText(row.closing_qty), { className: 'text-right', bold: true }),
     amountCell(row.closing_val, { bold: true }),
-  ])));
+  ]));
 }
 
 const moneyValue = (amount) => ({ amount });

@@ -122,12 +122,21 @@ async function confirmBalanceWarnings(record) {
     const ledger = ledgerById(e.ledger_id) || {};
     return ledger.name === 'Cash' || ledger.group_name === 'Cash-in-Hand' || ledger.group_name === 'Bank Accounts';
   });
+  const outward = ['Sales', 'Delivery Note', 'Rejections Out', 'Material Out'];
+  const outLines = outward.includes(record.voucher_type) ? record.inventory : [];
+  if (cashCredits.length === 0 && outLines.length === 0) return true;
+  // One small read of just these ledgers' and items' balances.
+  const ledgerIds = [...new Set(cashCredits.map((e) => e.ledger_id))];
+  const itemIds = [...new Set(outLines.map((line) => line.stock_item_id))];
+  const current = await apiGet(companyPath('/api/balances?ledger_ids=' + ledgerIds.join(',')
+    + '&item_ids=' + itemIds.join(',')));
+  const ledgerRows = Array.isArray(current && current.ledgers) ? current.ledgers : [];
+  const itemRows = Array.isArray(current && current.items) ? current.items : [];
   if (cashCredits.length > 0) {
-    const tb = await apiGet(companyPath('/api/reports/trial-balance'));
     for (const e of cashCredits) {
       const ledger = ledgerById(e.ledger_id) || {};
-      const row = (tb.rows || []).find((r) => r.ledger_name === ledger.name);
-      const balance = round2((row ? row.debit - row.credit : 0) - originalMovement(ledger.name, null));
+      const row = ledgerRows.find((r) => String(r.id) === String(e.ledger_id));
+      const balance = round2((row ? Number(row.balance) : 0) - originalMovement(ledger.name, null));
       if (balance < e.amount) {
         const ok = confirm(['⚠️ F12 AUDIT WARNING: NEGATIVE CASH / BANK BALANCE!', '',
           'Ledger: ' + ledger.name + ' (' + (ledger.group_name || 'Cash-in-Hand') + ')',
@@ -142,11 +151,9 @@ async function confirmBalanceWarnings(record) {
       }
     }
   }
-  const outward = ['Sales', 'Delivery Note', 'Rejections Out', 'Material Out'];
-  if (outward.includes(record.voucher_type) && record.inventory.length > 0) {
-    const summary = await apiGet(companyPath('/api/reports/stock-summary'));
-    for (const line of record.inventory) {
-      const row = (Array.isArray(summary) ? summary : []).find((r) => r.item_name === line.item_name);
+  if (outLines.length > 0) {
+    for (const line of outLines) {
+      const row = itemRows.find((r) => String(r.id) === String(line.stock_item_id));
       const available = (row ? row.closing_qty : 0) - originalMovement(null, line.item_name);
       if (line.quantity > available) {
         const ok = confirm(['⚠️ F12 AUDIT WARNING: NEGATIVE STOCK BALANCE!', '',
@@ -254,19 +261,50 @@ async function saveVoucherOnce() {
       if (!(await proposeAfterTakenNumber(record))) showToast('❌ ' + message, 'error');
       return;
     }
+    let reply = null;
+    try {
+      reply = await response.json();
+    } catch (e) {
+      reply = null;
+    }
     activeEditingVoucherId = null;
     editingVoucherRecord = null;
     closeModal('voucher-modal');
     showToast(altering
       ? '✏️ Voucher #' + altering + ' (' + record.voucher_number + ') altered! MCA Rule 3(1) edit diff logged in Audit Trail.'
       : '✅ ' + record.voucher_type + ' voucher ' + record.voucher_number + ' saved to Ledger!', 'success');
-    await refreshDayBook();
-    await refreshSidebarStats();
-    callPageFunction('loadOutstandingsView');
+    afterVoucherPosted(record, altering || (reply && reply.id));
   } catch (e) {
     showToast('Error saving voucher: ' + (e.message || e), 'error');
   }
 }
+
+// What a posting changes on the page: the left panel's figures, the day
+// book's one row, and the screen under the dialog when it shows figures the
+// voucher moves. Screens not open read their figures when next opened.
+function afterVoucherPosted(record, id) {
+  refreshSidebarStats();
+  if (id) {
+    const party = ledgerById(record.party_ledger_id);
+    putDayBookRow({
+      id: Number(id),
+      date: record.date,
+      voucher_type: record.voucher_type,
+      voucher_number: record.voucher_number,
+      party_name: party ? party.name : 'Multiple / Cash',
+      amount: record.total_amount,
+      narration: record.narration || null,
+    });
+  } else {
+    dropDayBookRows();
+  }
+  const shown = typeof displayedViewName === 'function' ? displayedViewName() : null;
+  if (shown && shown !== 'daybook' && VOUCHER_MOVED_VIEWS.includes(shown)) runViewLoaders(shown);
+}
+
+// The screens whose figures a voucher can change.
+const VOUCHER_MOVED_VIEWS = ['trialbalance', 'pnl', 'balancesheet', 'stocksummary', 'outstandings', 'ratioanalysis',
+  'cashflow', 'ageing', 'audittrail', 'brs', 'dashboard', 'gstjson'];
 
 async function openVoucherModalForEdit(vchId) {
   let voucher;
