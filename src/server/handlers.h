@@ -64,6 +64,9 @@ ZELVORA_HANDLER(import_tally_binary_folder);
 ZELVORA_HANDLER(port9000_status);
 ZELVORA_HANDLER(test_push_9000);
 
+// --- Current balances for the voucher dialog (routes_balances.cpp) -------
+ZELVORA_HANDLER(current_balances);
+
 // --- Smart-entry decision (routes_decision.cpp) ---------------------------
 ZELVORA_HANDLER(decision_health);
 ZELVORA_HANDLER(decision_decide);

@@ -60,6 +60,7 @@ std::vector<Route> build_table() {
         {kGet, {"/api/reports/cash-flow"}, M::Prefix, cash_flow},
         {kGet, {"/api/audit-trail"}, M::Prefix, audit_trail},
         {kGet, {"/api/reports/brs"}, M::Prefix, brs_report},
+        {kGet, {"/api/balances"}, M::ExactOrQuery, current_balances},
         {kGet, {"/api/gst/gstr1", "/api/reports/gstr1"}, M::Prefix, gstr1},
         {kGet, {"/api/reports/gstr3b", "/api/gst/gstr3b"}, M::Prefix, gstr3b},
         {kGet, {"/api/export/gst-json"}, M::Prefix, export_gst_json},

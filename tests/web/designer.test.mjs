@@ -12,8 +12,10 @@ let fx;
 before(async () => { env = await startApp(); });
 after(async () => { if (env) await env.close(); });
 
+// The designer reads the day book's rows when it is first opened.
 async function openDesigner(page) {
   await page.evaluate(() => openView('billdesigner'));
+  await page.waitForFunction(() => dayBookRowsFresh);
 }
 
 test('books without vouchers: the selector offers none and the paper shows the empty state', async () => {
@@ -37,17 +39,17 @@ test('the sheet is a tax invoice: the voucher\'s own lines, a tax table per HSN 
   // Worked by hand: 1200.00 and 1500.00 at 18 % IGST are 216.00 and 270.00.
   assert.deepEqual(await readTaxTable(page), {
     head: ['HSN/SAC', 'Rate', 'Taxable Value', 'IGST', 'Total Tax'],
-    rows: [['1006', '18%', '1200.00', '216.00', '216.00'], ['8539', '18%', '1500.00', '270.00', '270.00'],
-      ['Total', '', '2700.00', '486.00', '486.00']],
+    rows: [['1006', '18%', '1,200.00', '216.00', '216.00'], ['8539', '18%', '1,500.00', '270.00', '270.00'],
+      ['Total', '', '2,700.00', '486.00', '486.00']],
   });
   let sheet = await readSheet(page);
   // Each item's own unit (the rice is sold by the box).
   assert.deepEqual(sheet.rows, [
-    [fx.rice, '1006', '2', 'Box', '600.00', '1200.00'],
-    [fx.led, '8539', '10', 'Pcs', '150.00', '1500.00'],
+    [fx.rice, '1006', '2', 'Box', '600.00', '1,200.00'],
+    [fx.led, '8539', '10', 'Pcs', '150.00', '1,500.00'],
   ]);
   assert.deepEqual(sheet.figures, [
-    ['Taxable Value:', '₹2700.00'], ['Output IGST (18%):', '₹486.00'], ['TOTAL AMOUNT:', '₹3186.00'],
+    ['Taxable Value:', '₹2,700.00'], ['Output IGST (18%):', '₹486.00'], ['TOTAL AMOUNT:', '₹3,186.00'],
   ]);
   assert.equal(sheet.words, 'Indian Rupees Three Thousand One Hundred Eighty Six Only');
   assert.match(sheet.text, /Place of Supply: 08 - Rajasthan/);
@@ -65,13 +67,13 @@ test('the sheet is a tax invoice: the voucher\'s own lines, a tax table per HSN 
   assert.equal(await page.evaluate(() => document.getElementById('bill-vch-sel').value), String(fx.localId));
   assert.deepEqual(await readTaxTable(page), {
     head: ['Rate', 'Taxable Value', 'CGST', 'SGST', 'Total Tax'],
-    rows: [['18%', '10000.00', '900.00', '900.00', '1800.00'], ['Total', '10000.00', '900.00', '900.00', '1800.00']],
+    rows: [['18%', '10,000.00', '900.00', '900.00', '1,800.00'], ['Total', '10,000.00', '900.00', '900.00', '1,800.00']],
   });
   sheet = await readSheet(page);
-  assert.deepEqual(sheet.rows, [['Sales Account (18% GST)', '', '1', '', '10000.00', '10000.00']]);
+  assert.deepEqual(sheet.rows, [['Sales Account (18% GST)', '', '1', '', '10,000.00', '10,000.00']]);
   assert.deepEqual(sheet.figures, [
-    ['Taxable Value:', '₹10000.00'], ['Output CGST (9%):', '₹900.00'], ['Output SGST (9%):', '₹900.00'],
-    ['TOTAL AMOUNT:', '₹11800.00'],
+    ['Taxable Value:', '₹10,000.00'], ['Output CGST (9%):', '₹900.00'], ['Output SGST (9%):', '₹900.00'],
+    ['TOTAL AMOUNT:', '₹11,800.00'],
   ]);
   assert.equal(sheet.words, 'Indian Rupees Eleven Thousand Eight Hundred Only');
   assert.match(sheet.text, /Place of Supply: 07 - Delhi/);
@@ -107,18 +109,18 @@ test('a quantity edit updates its row, the totals and the QR code in place, and 
   }));
   assert.deepEqual(same, { sheet: true, cell: true, focused: true });
   const sheet = await readSheet(page);
-  assert.deepEqual(sheet.rows[0], [fx.rice, '1006', '3', 'Box', '600.00', '1800.00']);
+  assert.deepEqual(sheet.rows[0], [fx.rice, '1006', '3', 'Box', '600.00', '1,800.00']);
   // The tax follows the voucher's IGST rate on the new taxable value.
   assert.deepEqual(sheet.figures, [
-    ['Taxable Value:', '₹3300.00'], ['Output IGST (18%):', '₹594.00'], ['TOTAL AMOUNT:', '₹3894.00'],
+    ['Taxable Value:', '₹3,300.00'], ['Output IGST (18%):', '₹594.00'], ['TOTAL AMOUNT:', '₹3,894.00'],
   ]);
   assert.equal(await decodeSheetQr(page),
     'upi://pay?pa=torvane%40okaxis&pn=Varnel%20Trading%20Co.&am=3894.00&cu=INR');
   // The edited rows no longer match the booked voucher: the sheet says so,
   // with both totals, and printing asks first.
   assert.equal(await page.locator('#invoice-preview-container .invoice-mismatch').textContent(),
-    '⚠️ The rows of this sheet no longer match the booked voucher: this sheet totals ₹3894.00, the booked voucher '
-    + '₹3186.00. Reset the items or alter the voucher before printing.');
+    '⚠️ The rows of this sheet no longer match the booked voucher: this sheet totals ₹3,894.00, the booked voucher '
+    + '₹3,186.00. Reset the items or alter the voucher before printing.');
   assert.equal(await page.locator('#invoice-preview-container .invoice-mismatch').isVisible(), true);
   const asked = await page.evaluate(() => {
     const seen = [];
@@ -132,7 +134,7 @@ test('a quantity edit updates its row, the totals and the QR code in place, and 
   });
   assert.equal(asked.printed, false);
   await page.locator('#invoice-preview-container .invoice-sheet').screenshot({ path: join(screenshotDir(), 'designer-edited-rows.png') });
-  assert.match(asked.seen[0], /this sheet totals ₹3894\.00, the booked voucher ₹3186\.00/);
+  assert.match(asked.seen[0], /this sheet totals ₹3,894\.00, the booked voucher ₹3,186\.00/);
 
   // "abc" reads as 0; an amount edit with quantity 0 leaves the rate.
   await page.keyboard.press('Control+A');
@@ -143,23 +145,23 @@ test('a quantity edit updates its row, the totals and the QR code in place, and 
 
   // Another voucher keeps its own rows; the edited one keeps its edit.
   await printVoucher(page, fx.localId);
-  assert.deepEqual((await readSheet(page)).rows, [['Sales Account (18% GST)', '', '1', '', '10000.00', '10000.00']]);
+  assert.deepEqual((await readSheet(page)).rows, [['Sales Account (18% GST)', '', '1', '', '10,000.00', '10,000.00']]);
   await page.reload();
   await page.waitForFunction(() => document.getElementById('ctx-last-entry').textContent !== 'Checking...');
   await openDesigner(page);
   await page.waitForFunction(() => document.querySelector('#invoice-preview-container .calc-total-val'));
   assert.equal(await page.locator('#item-qty-0').textContent(), '3');
-  assert.equal(await page.locator('#invoice-preview-container .calc-total-val').textContent(), '₹3894.00');
+  assert.equal(await page.locator('#invoice-preview-container .calc-total-val').textContent(), '₹3,894.00');
 
   // Reset Items brings back the voucher's own lines.
   await page.evaluate(() => resetInvoiceItemsToDefault());
-  assert.equal(await page.locator('#invoice-preview-container .calc-total-val').textContent(), '₹3186.00');
+  assert.equal(await page.locator('#invoice-preview-container .calc-total-val').textContent(), '₹3,186.00');
   assert.equal(await page.locator('#invoice-preview-container .invoice-mismatch').isHidden(), true);
 
   // Adding and removing rows.
   await page.evaluate(() => addInvoiceItemRow());
   assert.equal(await page.locator('#invoice-preview-container .invoice-item-row').count(), 3);
-  assert.equal(await page.locator('#invoice-preview-container .calc-subtotal-val').textContent(), '₹3700.00');
+  assert.equal(await page.locator('#invoice-preview-container .calc-subtotal-val').textContent(), '₹3,700.00');
   await page.locator('#invoice-preview-container .invoice-item-row').nth(2).locator('.item-delete-btn').click();
   assert.equal(await page.locator('#invoice-preview-container .invoice-item-row').count(), 2);
   assertNoPageProblems(assert, env.browser);

@@ -6,6 +6,7 @@ import { join } from 'node:path';
 import {
   startApp, openBootedPage, apiJson, assertNoPageProblems, screenshotDir, visibleViews, BASE_URL,
 } from './harness.mjs';
+import { inr, dmy } from './report_helpers.mjs';
 
 let env;
 let page;
@@ -68,7 +69,7 @@ test('bridge view: the listener status, the empty log, and a self-test push that
   assert.ok(after.total_vouchers_imported > before.total_vouchers_imported);
   const cells = await page.locator('#p9000-log-tbody tr').first().locator('td').allTextContents();
   const log = after.logs[0];
-  assert.deepEqual(cells, [log.timestamp, log.client, log.method, (log.payload_bytes / 1024).toFixed(1) + ' KB',
+  assert.deepEqual(cells, [log.timestamp.replace(/^\d{4}-\d\d-\d\d/, (day) => dmy(day)), log.client, log.method, (log.payload_bytes / 1024).toFixed(1) + ' KB',
     String(log.vouchers_imported), 'SUCCESS', log.message]);
   await shot('bridge');
   assertNoPageProblems(assert, env.browser);
@@ -201,7 +202,7 @@ test('GST view equals the API; the GSTR-1 download is GSTR1_Export.json and pars
   const gstr3b = (await apiJson('GET', '/api/reports/gstr3b?company_id=1')).data;
   await page.waitForFunction(() => document.querySelectorAll('#gstr3b-tables table').length === 2);
   assert.equal(await text('gst-preview'), JSON.stringify(gstr1, null, 2));
-  const money = (v) => '₹' + Number(v).toFixed(2);
+  const money = inr;
   const o = gstr3b.table_3_1.outward_taxable_supplies;
   const itc = gstr3b.table_4_itc.all_other_itc;
   assert.ok(o.total_taxable_value > 0, 'the imported sales make the outward figures');
@@ -251,7 +252,7 @@ test('GST view equals the API; the GSTR-1 download is GSTR1_Export.json and pars
   assert.ok(march.b2cs.some((r) => r.rt === 5 && r.camt >= 25 && r.pos === '07'), JSON.stringify(march.b2cs));
   const april3b = (await apiJson('GET', '/api/reports/gstr3b?company_id=1&period=042026')).data;
   await page.waitForFunction((v) => document.querySelector('#gstr3b-tables td:nth-child(2)').textContent === v,
-    '₹' + april3b.table_3_1.outward_taxable_supplies.total_taxable_value.toFixed(2));
+    inr(april3b.table_3_1.outward_taxable_supplies.total_taxable_value));
   assert.match(await text('gst-to-fix'), /no item lines/);
   const [marchDownload] = await Promise.all([
     page.waitForEvent('download'),
@@ -325,7 +326,7 @@ test('e-way bill: the prompts start empty; a bill the books cannot fill is refus
   assert.equal(await text('ewb-doc-date'), '12/05/2026');
   assert.equal(await text('ewb-from-gstin'), bill.fromGstin);
   assert.equal(await text('ewb-to-gstin'), '27AABCP1234P1Z3');
-  assert.equal(await text('ewb-total-value'), '₹1416.00');
+  assert.equal(await text('ewb-total-value'), '₹1,416.00');
   assert.equal(await text('ewb-transport'), '1450 KM (Vehicle: MH12AB1234)');
   assert.deepEqual(JSON.parse(await page.locator('#ewb-json-text').inputValue()), reply);
   await shot('eway');

@@ -112,7 +112,7 @@ test('the dialog: preview cards, a blank card without an amount, the blocked-cre
   assert.equal(await page.locator('#btn-execute-smart-voucher').isDisabled(), true);
   await page.locator('#smart-prompt-input').pressSequentially('Varnel ji ko 2000 gpay kiya', { delay: 5 });
   assert.deepEqual([await text('nlp-parse-vtype'), await text('nlp-parse-amount'), await text('nlp-parse-party'), await text('nlp-parse-mode')],
-    ['Payment', '₹2000.00', 'Varnel ji', 'State Bank of India']);
+    ['Payment', '₹2,000.00', 'Varnel ji', 'State Bank of India']);
   assert.equal(await page.locator('#btn-execute-smart-voucher').isDisabled(), false);
   // The server's rule engine answers (no service runs): its label and nature.
   await page.waitForFunction(() => document.getElementById('rav-confidence-tag').textContent.startsWith('⚡ Native Fallback'));
@@ -140,7 +140,7 @@ test('the dialog: preview cards, a blank card without an amount, the blocked-cre
   assert.equal(await page.locator('#rav-intelligence-panel').isVisible(), false);
   await page.locator('#smart-sms-input').fill('Rs 5,000.00 debited from A/c ending 1920 on 15-Oct-26 to Torvane India Ltd UPI ref 348271');
   assert.deepEqual([await text('sms-parse-vtype'), await text('sms-parse-amount'), await text('sms-parse-ref'), await text('sms-parse-party')],
-    ['Payment', '₹5000.00', '348271', 'Torvane India Limited']);
+    ['Payment', '₹5,000.00', '348271', 'Torvane India Limited']);
   await page.waitForFunction(() => document.getElementById('rav-intelligence-panel').style.display === 'block');
   await shot('sms');
   await page.keyboard.press('Escape');
@@ -228,7 +228,7 @@ test('posting: this company ledgers, the next free ZV number, one click one vouc
     executeSmartPromptVoucher();
   });
   const toast = await waitForToast('⚡ Gen Z Auto-Created: ');
-  assert.equal(toast, `⚡ Gen Z Auto-Created: Sales ZV/${year}/0008 of ₹10000.00!`);
+  assert.equal(toast, `⚡ Gen Z Auto-Created: Sales ZV/${year}/0008 of ₹10,000.00!`);
   assert.equal(posts.length, 1, posts.join());
   assert.ok(posts[0].includes('company_id=1'));
   await page.waitForFunction(() => !document.getElementById('genz-smart-modal').classList.contains('open'));
@@ -245,14 +245,15 @@ test('posting: this company ledgers, the next free ZV number, one click one vouc
   assert.equal(sale.party_ledger_id, byName('Dhanvek Stores Delhi').id);
   assert.deepEqual(sale.entries.map((e) => [e.ledger_id, e.amount, e.is_debit]),
     [[byName('Dhanvek Stores Delhi').id, 10000, true], [byName('Sales Account (18% GST)').id, 10000, false]]);
-  assert.ok(await page.evaluate((n) => allDayBookItems.some((v) => v.voucher_number === n), `ZV/${year}/0008`));
+  // The page's day-book rows, read again at their next use, hold it.
+  assert.ok(await page.evaluate(async (n) => (await ensureDayBookRows()).some((v) => v.voucher_number === n), `ZV/${year}/0008`));
 
   // Enter in the prompt posts; each voucher type keeps its own series, as
   // the books number them.
   await page.evaluate(() => openSmartEntryModal());
   await page.locator('#smart-prompt-input').fill('Aaj Dhanvek se 1500 mila');
   await page.locator('#smart-prompt-input').press('Enter');
-  assert.equal(await waitForToast('⚡ Gen Z Auto-Created: Receipt'), `⚡ Gen Z Auto-Created: Receipt ZV/${year}/0001 of ₹1500.00!`);
+  assert.equal(await waitForToast('⚡ Gen Z Auto-Created: Receipt'), `⚡ Gen Z Auto-Created: Receipt ZV/${year}/0001 of ₹1,500.00!`);
   const receipt = (await vouchersOf(1)).find((v) => v.voucher_number === `ZV/${year}/0001` && v.voucher_type === 'Receipt');
   assert.deepEqual(receipt.entries.map((e) => [e.ledger_id, e.is_debit]),
     [[byName('Cash').id, true], [byName('Dhanvek Stores Delhi').id, false]]);

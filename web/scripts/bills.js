@@ -33,7 +33,7 @@ function renderOutstandingsTable() {
     fillTableBody('outstandings-table-body', [noticeRow(7, 'No outstanding ' + tab + ' recorded.')]);
     return;
   }
-  fillTableBody('outstandings-table-body', list.map((bill) => {
+  fillWindowedBody('outstandings-table-body', list, (bill) => {
     const receivable = bill.bill_type === 'Receivable';
     const print = pageFunction('printSpecificVoucher');
     const eway = pageFunction('openEwayBillModal');
@@ -43,15 +43,15 @@ function renderOutstandingsTable() {
     buttons.push(rowButton('💬 Remind', remind && (() => callPageFunction('sendPaymentReminderWhatsApp',
       bill.party_name, bill.amount, bill.voucher_number, bill.date))));
     return tableRow([
-      tableCell(bill.date),
+      dateCell(bill.date),
       tableCell(bill.voucher_number, { bold: true }),
       tableCell(bill.party_name, { bold: true }),
       tableCell(badge(bill.group_name)),
       tableCell(badge(bill.bill_type, receivable ? 'primary' : 'danger')),
-      tableCell(moneyText(bill.amount), { className: 'text-right', bold: true, style: { color: receivable ? BILL_BLUE : BILL_RED } }),
+      amountCell(bill.amount, { bold: true, style: { color: receivable ? BILL_BLUE : BILL_RED } }),
       tableCell(buttons, { className: 'row-actions' }),
     ]);
-  }));
+  });
 }
 
 // Card element ids with the bucket texts counted under each card.
@@ -76,27 +76,32 @@ async function loadAgeingView() {
     fillTableBody('ageing-table-body', [noticeRow(7, 'No overdue bills found. All ledger accounts are clean.')]);
     return;
   }
-  fillTableBody('ageing-table-body', bills.map((bill) => {
+  fillWindowedBody('ageing-table-body', bills, (bill) => {
     const bucket = String(bill.bucket || '');
     const late = bucket.includes('>90') || bucket.includes('> 90') || bucket.includes('61-90') || bucket.includes('61 - 90');
     return tableRow([
-      tableCell(bill.date),
+      dateCell(bill.date),
       tableCell(bill.voucher_number, { bold: true }),
       tableCell(bill.party_name, { bold: true }),
       tableCell(badge(bucket, late ? 'danger' : 'primary')),
-      tableCell(numberOr0(bill.age_in_days) + ' Days', { className: 'text-right' }),
-      tableCell(moneyText(bill.amount), { className: 'text-right', bold: true, style: { color: BILL_RED } }),
+      tableCell(numberOr0(bill.age_in_days) + ' Days', { className: 'text-right', csv: String(numberOr0(bill.age_in_days)) }),
+      amountCell(bill.amount, { bold: true, style: { color: BILL_RED } }),
       tableCell(ageingInvoiceButton(bill), { className: 'row-actions' }),
     ]);
-  }));
+  });
 }
 
 // An ageing bill names its voucher by number and date only; the voucher is
-// the day-book row with both, and without one the button stays disabled.
+// the day-book row with both, looked up (the rows read first if need be)
+// when the button is pressed.
 function ageingInvoiceButton(bill) {
   const print = pageFunction('printSpecificVoucher');
-  const voucher = allDayBookItems.find((item) => item.voucher_number === bill.voucher_number && item.date === bill.date);
-  return rowButton('🖨️ Invoice', print && voucher && (() => callPageFunction('printSpecificVoucher', voucher.id)));
+  return rowButton('🖨️ Invoice', print && (async () => {
+    const rows = await ensureDayBookRows();
+    const voucher = rows.find((item) => item.voucher_number === bill.voucher_number && item.date === bill.date);
+    if (voucher) callPageFunction('printSpecificVoucher', voucher.id);
+    else showToast('Voucher ' + bill.voucher_number + ' of ' + bill.date + ' is not in the day book.', 'error');
+  }));
 }
 
 async function loadAuditTrailView() {
@@ -111,14 +116,14 @@ function renderAuditTrailTable(list) {
     fillTableBody('audit-table-body', [noticeRow(6, 'No audit trail events recorded yet.')]);
     return;
   }
-  fillTableBody('audit-table-body', list.map((record) => tableRow([
-    tableCell(record.timestamp, { className: 'mono-cell' }),
+  fillWindowedBody('audit-table-body', list, (record) => tableRow([
+    tableCell(formatDate(record.timestamp), { className: 'mono-cell', csv: record.timestamp == null ? '' : String(record.timestamp) }),
     tableCell(badge(record.action, record.action === 'DELETE' ? 'danger' : 'primary')),
     tableCell(record.voucher_type ? record.voucher_type : '-', { bold: true }),
     tableCell(record.voucher_number ? record.voucher_number : '-', { bold: true }),
     tableCell(badge(record.user ? record.user : 'Admin')),
     tableCell(record.details),
-  ])));
+  ]));
 }
 
 function filterAuditTrailTable() {

@@ -12,10 +12,10 @@ async function bootPage() {
     // Only an application window may move itself; a tab stays as it is.
   }
 
+  // Only what the first screen and the dialogs opened from it need; each
+  // screen reads its own figures when it is opened.
   await loadCompany();
-  await loadMasters();
-  await refreshDayBook();
-  await refreshSidebarStats();
+  await Promise.all([loadMasters(), refreshSidebarStats()]);
 
   setupKeyboardShortcuts();
   callPageFunction('setupDropZone');

@@ -84,14 +84,15 @@ async function loadBrsData() {
     dateField.setAttribute('aria-label', 'Bank clearing date');
     const button = rowButton('Reconcile', () => reconcileBankEntry(entry.id));
     button.className = 'btn btn-primary btn-sm';
-    const amount = moneyText(entry.amount);
+    const side = (shown) => (shown ? amountCell(entry.amount, { className: 'text-right ' + (entry.is_debit ? 'text-dr' : 'text-cr') })
+      : tableCell('-', { className: 'text-right', csv: '' }));
     const row = tableRow([
-      tableCell(entry.date, { className: 'nowrap' }),
+      dateCell(entry.date),
       tableCell(entry.voucher_type ? entry.voucher_type : 'Voucher', { bold: true }),
       tableCell(entry.voucher_number ? entry.voucher_number : '-', { bold: true }),
       tableCell(entry.party_name ? entry.party_name : '-'),
-      tableCell(entry.is_debit ? amount : '-', { className: 'text-right' + (entry.is_debit ? ' text-dr' : '') }),
-      tableCell(entry.is_debit ? '-' : amount, { className: 'text-right' + (entry.is_debit ? '' : ' text-cr') }),
+      side(entry.is_debit),
+      side(!entry.is_debit),
       tableCell(dateField),
       tableCell(button, { className: 'row-actions' }),
     ]);

@@ -1,13 +1,27 @@
 // The page's one CSV writer: UTF-8 with a byte-order mark, every field in
-// double quotes, CR LF between lines and none after the last.
+// double quotes, CR LF between lines and none after the last. Amounts and
+// dates go out as the plain figures and ISO dates the cells carry, so a
+// spreadsheet reads them as numbers and dates.
 
 function isActionHeader(text) {
   const lower = text.toLowerCase();
   return lower === 'action' || lower === 'actions' || text === '🖨️' || text === '⚙️';
 }
 
+const PLAIN_NUMBER = /^[+-]?(\d+(\.\d*)?|\.\d+)$/;
+
+// A spreadsheet runs a cell that starts with = + - @ (or a tab or CR before
+// one) as a formula; names from the books may be typed by anyone on the
+// network, so such a cell gets a leading ' and is read as text. Plain
+// numbers (-5000.00) stay numbers.
+function csvSafeText(text) {
+  const value = String(text);
+  if (/^[=+\-@\t\r]/.test(value) && !PLAIN_NUMBER.test(value)) return "'" + value;
+  return value;
+}
+
 function csvField(text) {
-  return '"' + String(text).replace(/"/g, '""') + '"';
+  return '"' + csvSafeText(text).replace(/"/g, '""') + '"';
 }
 
 function collapseCellText(text) {
@@ -17,6 +31,7 @@ function collapseCellText(text) {
 // The text a body cell exports: its value when it holds a field, else its
 // text without buttons, scripts and styles.
 function csvCellText(cell) {
+  if (cell.dataset && cell.dataset.csv !== undefined) return cell.dataset.csv;
   const copy = cell.cloneNode(true);
   copy.querySelectorAll('button, .btn, script, style').forEach((node) => node.remove());
   if (copy.querySelector('input, select')) {
@@ -41,7 +56,7 @@ function tableCsvLines(table) {
   if (header.length > 0) lines.push(header.join(','));
   let dataRows = 0;
   for (const body of table.tBodies) {
-    for (const row of body.rows) {
+    for (const row of tableBodyRows(body)) {
       if (row.cells.length === 1 && row.cells[0].colSpan > 1) continue;
       const fields = [...row.cells].filter((_, index) => !skipped.has(index)).map((cell) => csvField(csvCellText(cell)));
       if (fields.length === 0) continue;
@@ -138,7 +153,7 @@ const REPORT_CSV_TWO_TABLES = {
     { heading: 'Assets', tableId: 'bs-asset-body' }], 'Balance_Sheet.csv'],
 };
 
-function exportReportToCsv() {
+async function exportReportToCsv() {
   const view = storageGet('zelvora_active_view', null) || 'daybook';
   if (REPORT_CSV_TWO_TABLES[view]) {
     const [parts, fileName] = REPORT_CSV_TWO_TABLES[view];
@@ -146,5 +161,8 @@ function exportReportToCsv() {
     return;
   }
   const [id, fileName] = REPORT_CSV_EXPORTS[view] || ['daybook-table-body', 'DayBook_Ledger_Export.csv'];
+  // A screen without a table of its own exports the day book, whose rows
+  // are read first when no screen has needed them yet.
+  if (id === 'daybook-table-body') await ensureDayBookRows();
   exportTableToCsv(id, fileName);
 }

@@ -29,19 +29,11 @@ function dayBookPath(path) {
   return periodQuery(path, appliedReportPeriod);
 }
 
-// 2026-04-01 -> 1-Apr-2026 (or 1-Apr-26 with a short year).
-function periodDateText(iso, shortYear) {
-  const [y, m, d] = String(iso).split('-');
-  const month = MONTH_NAMES[Number(m) - 1] || m;
-  return Number(d) + '-' + month + '-' + (shortYear ? String(y).slice(-2) : y);
-}
-
 function showDashboardPeriod(period) {
-  const long = periodDateText(period.from, false) + ' to ' + periodDateText(period.to, false);
-  const short = periodDateText(period.from, true) + ' to ' + periodDateText(period.to, true);
-  setText('dash-period-badge', '📅 ' + long);
-  setText('dash-sales-sub', short + ' (Monthly Net Sales)');
-  setText('dash-purchase-sub', short + ' (Procurement Trend)');
+  const range = formatDate(period.from) + ' to ' + formatDate(period.to);
+  setText('dash-period-badge', '📅 ' + range);
+  setText('dash-sales-sub', range + ' (Monthly Net Sales)');
+  setText('dash-purchase-sub', range + ' (Procurement Trend)');
 }
 
 function openPeriodModal() {
@@ -170,7 +162,7 @@ async function expandDashboardTile() {
   line.className = 'inspect-line';
   const period = dashboardPeriod();
   line.textContent = 'All revenues and expenses mapped against standard 28 double-entry accounts. Debit and credit as in the trial balance for '
-    + periodDateText(period.from, false) + ' to ' + periodDateText(period.to, false) + '.';
+    + formatDate(period.from) + ' to ' + formatDate(period.to) + '.';
   panel.append(heading, line);
   body.replaceChildren(panel);
   openModal('expand-tile-modal');

@@ -13,10 +13,6 @@ function formatDashboardMoney(value) {
   return formatIndianAmount(value);
 }
 
-function formatSignedMoney(value) {
-  return ((Number(value) || 0) < 0 ? '-' : '') + formatIndianAmount(value);
-}
-
 // Gross or net profit: the figure, then "(Profit)" or "(Loss)" in colour.
 function setProfitOrLoss(id, value) {
   const node = byId(id);
@@ -25,7 +21,7 @@ function setProfitOrLoss(id, value) {
   const suffix = document.createElement('span');
   suffix.textContent = amount < 0 ? ' (Loss)' : ' (Profit)';
   suffix.style.color = amount < 0 ? DASH_RED : DASH_GREEN;
-  node.replaceChildren(document.createTextNode((amount < 0 ? '-₹' : '₹') + formatIndianFigure(amount)), suffix);
+  node.replaceChildren(document.createTextNode(formatMoney(amount)), suffix);
 }
 
 function setColoured(id, text, color) {
@@ -83,7 +79,7 @@ function fillCashTile(cash) {
   const net = Number(cash.net_flow) || 0;
   setText('dt-inflow', formatDashboardMoney(inflow));
   setText('dt-outflow', formatDashboardMoney(outflow));
-  setColoured('dt-netflow', formatSignedMoney(net), net >= 0 ? DASH_GREEN : DASH_RED);
+  setColoured('dt-netflow', formatMoney(net), net >= 0 ? DASH_GREEN : DASH_RED);
   // The bars share one scale: the larger flow fills its track.
   const largest = Math.max(Math.abs(inflow), Math.abs(outflow));
   const share = (v) => (largest > 0 ? (100 * Math.abs(v)) / largest : 0).toFixed(1) + '%';
@@ -142,7 +138,7 @@ function fillDashboard(report) {
   const assets = r.assets_liabilities || {};
   setText('dt-cur-assets', formatDashboardMoney(assets.current_assets));
   setText('dt-cur-liab', formatDashboardMoney(assets.current_liabilities));
-  setText('dt-working-cap', formatSignedMoney(assets.working_capital));
+  setText('dt-working-cap', formatMoney(assets.working_capital));
 
   const open = r.receivables_payables || {};
   setText('dt-tot-rec', formatDashboardMoney(open.total_receivables));

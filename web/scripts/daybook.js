@@ -15,7 +15,7 @@ function filterDayBook() {
       ['No vouchers recorded for this filter. Press ', key, ' to create!'])]);
     return;
   }
-  fillTableBody('daybook-table-body', rows.map(dayBookRow));
+  fillWindowedBody('daybook-table-body', rows, dayBookRow);
 }
 
 function dayBookRow(item) {
@@ -23,12 +23,12 @@ function dayBookRow(item) {
   typeCap.className = 'kbd';
   typeCap.textContent = item.voucher_type == null ? '' : String(item.voucher_type);
   const row = tableRow([
-    tableCell(item.date, { className: 'nowrap' }),
+    dateCell(item.date),
     tableCell(typeCap),
     tableCell(item.voucher_number, { bold: true, className: 'nowrap' }),
     tableCell(item.party_name),
     tableCell(item.narration ? item.narration : '-'),
-    tableCell(moneyText(item.amount), { className: 'text-right', bold: true }),
+    amountCell(item.amount, { bold: true }),
     tableCell(dayBookActions(item), { className: 'row-actions' }),
   ]);
   row.dataset.voucherId = String(item.id);
@@ -63,7 +63,7 @@ async function deleteVoucherPrompt(id, number) {
       return;
     }
     showToast('🗑️ Voucher ' + number + ' deleted!');
-    await refreshDayBook();
+    dropDayBookRow(id);
     await refreshSidebarStats();
   } catch (e) {
     showToast('Error deleting voucher: ' + (e && e.message ? e.message : e), 'error');
@@ -86,4 +86,35 @@ function markDayBookButtons() {
     const button = byId(id);
     if (button) button.disabled = !pageFunction(name);
   }
+}
+
+// A posting or a deletion changes one row of the day book: the shared rows
+// take that change in place and the open list redraws its window, instead
+// of reading every voucher again. Rows not yet read stay unread.
+function putDayBookRow(row) {
+  if (!dayBookRowsFresh) return;
+  const rest = allDayBookItems.filter((item) => String(item.id) !== String(row.id));
+  const period = typeof appliedReportPeriod === 'undefined' ? null : appliedReportPeriod;
+  if (!period || (row.date >= period.from && row.date <= period.to)) {
+    // Newest first: by date, then by id, as the server lists them.
+    const later = (a, b) => a.date > b.date || (a.date === b.date && Number(a.id) > Number(b.id));
+    let at = rest.findIndex((item) => later(row, item));
+    if (at < 0) at = rest.length;
+    rest.splice(at, 0, row);
+  }
+  allDayBookItems = rest;
+  afterDayBookChange();
+}
+
+function dropDayBookRow(id) {
+  if (!dayBookRowsFresh) return;
+  allDayBookItems = allDayBookItems.filter((item) => String(item.id) !== String(id));
+  afterDayBookChange();
+}
+
+// The day-book table stays in step even while hidden: the export of a
+// screen without a table of its own reads it.
+function afterDayBookChange() {
+  filterDayBook();
+  if (isViewDisplayed('billdesigner')) callPageFunction('populateVoucherSelectForPrint');
 }

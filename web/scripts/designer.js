@@ -294,6 +294,8 @@ function removeCustomLogo() {
   showToast('Logo removed from invoice layout');
 }
 
+const DESIGNER_VOUCHER_CHOICES = 100;
+
 function populateVoucherSelectForPrint() {
   const select = byId('bill-vch-sel');
   if (!select) return;
@@ -305,8 +307,16 @@ function populateVoucherSelectForPrint() {
   if (!rows.length) {
     select.replaceChildren(new Option('-- No Recorded Vouchers --', ''));
   } else {
-    select.replaceChildren(...rows.map((row) => new Option(
-      row.voucher_number + ' (' + row.voucher_type + ') - ' + row.party_name + ' [₹' + money2(row.amount) + ']',
+    // The newest vouchers, and the chosen one wherever it stands: a big
+    // book's every voucher would make a list nobody scrolls.
+    const chosen = selectedVoucherForPrint && selectedVoucherForPrint.id != null ? String(selectedVoucherForPrint.id) : null;
+    const offered = rows.slice(0, DESIGNER_VOUCHER_CHOICES);
+    if (chosen && !offered.some((row) => String(row.id) === chosen)) {
+      const row = rows.find((r) => String(r.id) === chosen);
+      if (row) offered.push(row);
+    }
+    select.replaceChildren(...offered.map((row) => new Option(
+      row.voucher_number + ' (' + row.voucher_type + ') - ' + row.party_name + ' [' + formatMoney(row.amount) + ' · ' + formatDate(row.date) + ']',
       String(row.id))));
   }
   if (selectedVoucherForPrint && selectedVoucherForPrint.id != null) select.value = String(selectedVoucherForPrint.id);

@@ -57,7 +57,7 @@ async function postExcelRow() {
   if (!party) return excelRefusal('Cannot save: this company has no ledgers.');
   if (!item) return excelRefusal('Cannot save: this company has no stock items.');
   const salesSide = type.toLowerCase().includes('sales');
-  const account = accountLedgerFor(salesSide);
+  const account = accountLedgers(salesSide)[0];
   if (!account) return excelRefusal('Cannot save: this company has no ' + (salesSide ? 'sales' : 'purchase') + ' account ledger.');
   const state = isInterState(party);
 

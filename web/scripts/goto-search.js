@@ -23,6 +23,12 @@ const GOTO_SCREENS = [
   ['Excel Rapid Grid Mode', 'Ctrl+E', () => setMode('excel')],
 ];
 const GOTO_MAX_MATCHES = 5;
+// What Enter in the box runs: the first result shown, or nothing.
+let gotoFirstChoice = null;
+// Ledger name -> closing balance (debit positive), from the trial balance
+// read when the box is entered; a ledger without movement is not in it.
+let gotoClosingBalances = null;
+let gotoBalancesRequest = 0;
 const GATEWAY_MATCH_BACKGROUND = '#EBF3FF';
 
 function lowerText(value) {
@@ -44,14 +50,17 @@ function searchHeading(text) {
   return heading;
 }
 
+// A result row; parts are [content, class, colour], the content text or a
+// list of texts and nodes. Names from the books come as isolated nodes, so a
+// right-to-left override in a name cannot reverse the text after it.
 function searchResult(onChoose, ...parts) {
   const row = document.createElement('div');
   row.className = 'search-result';
-  for (const [text, className, color] of parts) {
+  for (const [content, className, color] of parts) {
     const span = document.createElement('span');
     if (className) span.className = className;
     if (color) span.style.color = color;
-    span.textContent = text;
+    span.append(...(Array.isArray(content) ? content : [content]));
     row.appendChild(span);
   }
   row.addEventListener('click', onChoose);
@@ -60,9 +69,17 @@ function searchResult(onChoose, ...parts) {
 
 function handleSearch(query) {
   const q = lowerText(query).trim();
+  // The vouchers are read at the first search, then the search runs again.
+  if (q && !dayBookRowsFresh) {
+    ensureDayBookRows().then(() => {
+      const box = byId('global-search');
+      if (dayBookRowsFresh && box && box.value === query) handleSearch(query);
+    });
+  }
   filterGatewayEntries(q);
   const list = byId('search-results-dropdown');
   if (!list) return;
+  gotoFirstChoice = null;
   if (!q) {
     list.replaceChildren();
     list.classList.remove('open');
@@ -77,28 +94,35 @@ function handleSearch(query) {
     .slice(0, GOTO_MAX_MATCHES);
 
   const nodes = [];
+  const choices = [];
+  const add = (choose, ...parts) => {
+    choices.push(choose);
+    nodes.push(searchResult(choose, ...parts));
+  };
   if (screens.length) {
     nodes.push(searchHeading('SCREENS & ACTIONS'));
     for (const [name, key, run] of screens) {
-      nodes.push(searchResult(() => { dismissSearchDropdown(); run(); }, [name, 'search-name'], [key, 'kbd']));
+      add(() => { dismissSearchDropdown(); run(); }, [name, 'search-name'], [gotoKeyLabel(key), 'kbd']);
     }
   }
   if (ledgers.length) {
     nodes.push(searchHeading('LEDGER MASTERS'));
     for (const l of ledgers) {
-      nodes.push(searchResult(() => selectLedgerFromSearch(l.id), ['📖 ', ''], [String(l.name), 'search-name'],
-        [' (' + (l.group_name || 'Ledger') + ')', 'search-sub'], [formatIndianAmount(l.opening_balance), 'search-amount', '#2563EB']));
+      add(() => selectLedgerFromSearch(l.id), ['📖 ', ''], [isolatedText(l.name), 'search-name'],
+        [[' (', isolatedText(l.group_name || 'Ledger'), ')'], 'search-sub'],
+        [closingBalanceText(l), 'search-amount', '#2563EB']);
     }
   }
   if (vouchers.length) {
     nodes.push(searchHeading('RECORDED VOUCHERS'));
     for (const v of vouchers) {
-      nodes.push(searchResult(() => { dismissSearchDropdown(); callPageFunction('printSpecificVoucher', v.id); },
-        ['🧾 ', ''], [String(v.voucher_number), 'search-name'],
-        [' ' + (v.party_name || v.voucher_type || '') + ' · ' + formatTallyDate(v.date), 'search-sub'],
-        [formatIndianAmount(v.amount), 'search-amount', '#059669']));
+      add(() => { dismissSearchDropdown(); callPageFunction('printSpecificVoucher', v.id); },
+        ['🧾 ', ''], [isolatedText(v.voucher_number), 'search-name'],
+        [[' ', isolatedText(v.party_name || v.voucher_type || ''), ' · ' + formatDate(v.date)], 'search-sub'],
+        [formatMoney(v.amount), 'search-amount', '#059669']);
     }
   }
+  gotoFirstChoice = choices[0] || null;
   if (nodes.length === 0) {
     const none = document.createElement('div');
     none.className = 'search-none';
@@ -107,6 +131,38 @@ function handleSearch(query) {
   }
   list.replaceChildren(...nodes);
   list.classList.add('open');
+}
+
+// The key a screen of the list is opened with; the Excel grid's is the
+// user's keybind.
+function gotoKeyLabel(key) {
+  if (key === 'Ctrl+E' && typeof keyLabelOf === 'function') return keyLabelOf('excel_grid') || '—';
+  return key;
+}
+
+// A ledger's closing balance with its side (₹5,000.00 Dr); the trial
+// balance leaves out the ledgers that balance to nothing. Until it has been
+// read the figure is not known.
+function closingBalanceText(ledger) {
+  if (gotoClosingBalances === null) return '…';
+  const balance = gotoClosingBalances.get(String(ledger.name)) || 0;
+  if (moneyPaise(balance) === 0) return formatIndianAmount(0);
+  return formatIndianAmount(balance) + (balance > 0 ? ' Dr' : ' Cr');
+}
+
+async function refreshGotoBalances() {
+  const ticket = ++gotoBalancesRequest;
+  try {
+    const report = await fetchReport('/api/reports/trial-balance');
+    if (ticket !== gotoBalancesRequest || !report || !Array.isArray(report.rows)) return;
+    gotoClosingBalances = new Map(report.rows.map((row) => [String(row.ledger_name),
+      (Number(row.debit) || 0) - (Number(row.credit) || 0)]));
+    const box = byId('global-search');
+    const list = byId('search-results-dropdown');
+    if (box && list && list.classList.contains('open')) handleSearch(box.value);
+  } catch (e) {
+    console.error('Go-To balances error:', e);
+  }
 }
 
 function selectLedgerFromSearch(ledgerId) {
@@ -129,7 +185,19 @@ function setupSearchDropdownDismiss() {
   const box = byId('global-search');
   if (box) {
     box.addEventListener('input', () => handleSearch(box.value));
-    box.addEventListener('focus', () => handleSearch(box.value));
+    box.addEventListener('focus', () => {
+      refreshGotoBalances();
+      handleSearch(box.value);
+    });
+    box.addEventListener('keydown', (event) => {
+      if (event.key !== 'Enter' || event.isComposing) return;
+      handleSearch(box.value);
+      const choose = gotoFirstChoice;
+      if (!choose) return;
+      event.preventDefault();
+      box.blur();
+      choose();
+    });
   }
   document.addEventListener('click', (event) => {
     const list = byId('search-results-dropdown');

@@ -94,7 +94,7 @@ function downloadGstr1Json() {
 }
 
 function gstMoney(value) {
-  return '₹' + (Number(value) || 0).toFixed(2);
+  return formatMoney(value);
 }
 
 function gstTable(title, headings, cells) {
@@ -181,7 +181,7 @@ async function generateEWayBill(voucherId) {
     setText('ewb-doc-date', orDash(bill.docDate));
     setText('ewb-from-gstin', orDash(bill.fromGstin));
     setText('ewb-to-gstin', orDash(bill.toGstin));
-    setText('ewb-total-value', '₹' + (Number(bill.totInvValue) || 0).toFixed(2));
+    setText('ewb-total-value', formatMoney(Number(bill.totInvValue) || 0));
     setText('ewb-transport', orDash(bill.transDistance) + ' KM (Vehicle: ' + (bill.vehicleNo || 'to be given') + ')');
     byId('ewb-json-text').value = JSON.stringify(reply, null, 2);
     openModal('ewaybill-modal');

@@ -12,8 +12,10 @@ function pageRound(x) {
   return Math.round(Number((Number(x) * 100).toPrecision(15))) / 100;
 }
 
+// A sheet figure beside its own "₹": Indian grouping, two decimals (the
+// editable cells read it back without the commas).
 function money2(x) {
-  return (Number(x) || 0).toFixed(2);
+  return (moneyPaise(x) < 0 ? '-' : '') + formatIndianFigure(x);
 }
 
 // Company and voucher of the sheet; "sample" when it shows no real voucher.
@@ -249,7 +251,7 @@ function recalculateInvoiceLiveTotals() {
   const voucher = designerShownVoucher();
   const totals = computeInvoiceTotals(getActiveInvoiceItems(voucher), voucher);
   const write = (cls, value) => {
-    document.querySelectorAll('.' + cls).forEach((el) => { el.textContent = '₹' + money2(value); });
+    document.querySelectorAll('.' + cls).forEach((el) => { el.textContent = formatMoney(value); });
   };
   write('calc-subtotal-val', totals.subtotal);
   write('calc-cgst-val', totals.cgst);

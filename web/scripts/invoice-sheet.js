@@ -111,7 +111,7 @@ function readSheetInputs(voucher) {
       .filter(Boolean).join(' • '),
     paymentTerms: creditDays ? creditDays + ' days' : '',
     number: (voucher && voucher.voucher_number) || 'VCH-001',
-    date: (voucher && voucher.date) || '2026-10-14',
+    date: formatDate((voucher && voucher.date) || '2026-10-14'),
     party: (voucher && voucher.party_ledger_name) || 'Cash / Party',
     items,
     totals,
@@ -184,7 +184,7 @@ function qrBox(ctx) {
 }
 
 function moneyCell(cls, value, style) {
-  const node = el('span', style || '', '₹' + money2(value));
+  const node = el('span', style || '', formatMoney(value));
   node.className = cls;
   return node;
 }
@@ -362,7 +362,7 @@ function thermalSlip(ctx) {
     line(bold('Item'), el('span', 'display:flex;gap:10px', bold('Qty'), bold('Amt'))),
     ...ctx.items.map((item) => line(el('span', 'overflow:hidden;min-width:0', firstCharacters(item.name, 16)),
       el('span', 'display:flex;gap:8px;white-space:nowrap;flex-shrink:0', el('span', '', String(item.qty)),
-        el('span', '', '₹' + money2(item.amount))))),
+        el('span', '', formatMoney(item.amount))))),
     addRowButton(ctx),
     dashed(),
     ...totalsLines(ctx, { taxable: 'Subtotal:', igst: 'IGST', cgst: 'CGST', sgst: 'SGST', taxStyle: ';font-size:9px' },

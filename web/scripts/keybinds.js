@@ -1,45 +1,65 @@
-// The user's keybinds (24 actions, stored in the browser) and the settings
-// dialog in which they and the exit, saved-state, theme and accent settings
-// are changed.
+// The page's one table of keys. It drives the dispatcher (keyboard.js),
+// every key label on buttons, menus and dialogs (elements carrying
+// data-key-action), the shortcuts sheet and the settings list, so a key the
+// user remaps changes all of them at once. The keys that are not listed
+// here are fixed: Esc, the Alt letters of the ribbon menus, Alt+S of the
+// smart entry, the letters of the gateway and of an open menu.
 const ACTION_DEFS = [
-  ['gateway', 'F1', 'Gateway of Accounts', 'Navigation'],
-  ['dashboard', 'F2', 'Executive Dashboard', 'Navigation'],
-  ['daybook', 'F3', 'Day Book Register', 'Registers'],
-  ['contra', 'F4', 'Contra Voucher (F4)', 'Vouchers'],
-  ['payment', 'F5', 'Payment Voucher (F5)', 'Vouchers'],
-  ['receipt', 'F6', 'Receipt Voucher (F6)', 'Vouchers'],
-  ['journal', 'F7', 'Journal Voucher (F7)', 'Vouchers'],
-  ['sales', 'F8', 'Sales Voucher (F8)', 'Vouchers'],
-  ['purchase', 'F9', 'Purchase Voucher (F9)', 'Vouchers'],
-  ['debit_note', 'Alt+F5', 'Debit Note (Alt+F5)', 'Vouchers'],
-  ['credit_note', 'Alt+F6', 'Credit Note (Alt+F6)', 'Vouchers'],
-  ['delivery_note', 'Alt+F8', 'Delivery Note (Alt+F8)', 'Vouchers'],
-  ['receipt_note', 'Alt+F9', 'Receipt Note (Alt+F9)', 'Vouchers'],
-  ['order_voucher', 'Ctrl+F8', 'Sales / Purchase Order', 'Vouchers'],
-  ['rejection_out', 'Ctrl+F5', 'Rejection Out', 'Vouchers'],
-  ['rejection_in', 'Ctrl+F6', 'Rejection In', 'Vouchers'],
-  ['stock_summary', 'Alt+F3', 'Stock Summary Report', 'Reports'],
-  ['settings', 'F12', 'Settings & Keybinds Studio', 'System'],
-  ['excel_grid', 'Ctrl+E', 'Interactive Excel Grid', 'Data'],
-  ['export_excel', 'Alt+E', 'Export Current View to Excel', 'Data'],
-  ['search_goto', 'Alt+G', 'Go To Universal Omnibar', 'Navigation'],
-  ['audit_trail', 'Alt+L', 'Audit Trail / MCA Edit Log', 'Reports'],
-  ['bill_designer', 'Alt+B', 'Bill / Invoice Designer', 'Tools'],
-  ['calculator', 'Ctrl+N', 'Integrated Calculator', 'Tools'],
-].map(([action, combo, label, category]) => ({ action, combo, label, category }));
+  ['gateway', 'Ctrl+G', 'Gateway of Accounts', 'Navigation', () => openView('gateway')],
+  ['help', 'F1', 'Help Menu', 'Navigation', () => toggleRibbonMenu('ribbon-help')],
+  ['dashboard', 'Ctrl+D', 'Executive Dashboard', 'Navigation', () => openView('dashboard')],
+  ['search_goto', 'Alt+G', 'Go To Universal Omnibar', 'Navigation', () => focusGoToBox()],
+  ['period', 'F2', 'Change Period', 'Navigation', () => runPageAction('openPeriodModal')],
+  ['change_company', 'F3', 'Change / Select Company', 'Navigation', () => runPageAction('openSelectCompanyModal')],
+  ['shut_company', 'Ctrl+F3', 'Shut Company', 'Navigation', () => runPageAction('shutActiveCompany')],
+  ['sidebar', 'Ctrl+B', 'Toggle Left Sidebar', 'Navigation', () => runPageAction('toggleLeftPanel')],
+  ['daybook', 'Alt+D', 'Day Book Register', 'Registers', () => openView('daybook')],
+  ['contra', 'F4', 'Contra Voucher', 'Vouchers', 'Contra'],
+  ['payment', 'F5', 'Payment Voucher', 'Vouchers', 'Payment'],
+  ['receipt', 'F6', 'Receipt Voucher', 'Vouchers', 'Receipt'],
+  ['journal', 'F7', 'Journal Voucher', 'Vouchers', 'Journal'],
+  ['sales', 'F8', 'Sales Voucher', 'Vouchers', 'Sales'],
+  ['purchase', 'F9', 'Purchase Voucher', 'Vouchers', 'Purchase'],
+  ['other_vouchers', 'F10', 'Other Voucher Types', 'Vouchers', () => runPageAction('openSelectVoucherTypeModal')],
+  ['debit_note', 'Alt+F5', 'Debit Note', 'Vouchers', 'Debit Note'],
+  ['credit_note', 'Alt+F6', 'Credit Note', 'Vouchers', 'Credit Note'],
+  ['stock_journal', 'Alt+F7', 'Stock Journal', 'Vouchers', 'Stock Journal'],
+  ['delivery_note', 'Alt+F8', 'Delivery Note', 'Vouchers', 'Delivery Note'],
+  ['receipt_note', 'Alt+F9', 'Receipt Note', 'Vouchers', 'Receipt Note'],
+  ['order_voucher', 'Ctrl+F8', 'Sales Order', 'Vouchers', 'Sales Order'],
+  ['purchase_order', 'Ctrl+F9', 'Purchase Order', 'Vouchers', 'Purchase Order'],
+  ['rejection_out', 'Ctrl+F5', 'Rejection Out', 'Vouchers', 'Rejections Out'],
+  ['rejection_in', 'Ctrl+F6', 'Rejection In', 'Vouchers', 'Rejections In'],
+  ['save_voucher', 'Ctrl+A', 'Accept & Save Voucher', 'Vouchers', () => saveOpenVoucher()],
+  ['create_master', 'Alt+C', 'Create Ledger Master', 'Vouchers', () => runPageAction('openNewLedgerModal')],
+  ['stock_summary', 'Alt+I', 'Stock Summary Report', 'Reports', () => openView('stocksummary')],
+  ['audit_trail', 'Alt+L', 'Audit Trail / MCA Edit Log', 'Reports', () => openView('audittrail')],
+  ['settings', 'F12', 'Settings & Keybinds Studio', 'System', () => openSettingsModal()],
+  ['backup', 'Alt+B', 'Backup Company Data', 'System', () => runPageAction('openBackupCompanyModal')],
+  ['restore', 'Alt+R', 'Restore Company Data', 'System', () => runPageAction('openRestoreCompanyModal')],
+  ['verify_data', 'Ctrl+V', 'Verify Data Integrity', 'System', () => runPageAction('openDataIntegrityModal'), true],
+  ['split_company', 'Ctrl+S', 'Split Company Data', 'System', () => runPageAction('openSplitCompanyModal'), true],
+  ['print_screen', 'Ctrl+P', 'Print Current Screen', 'System', () => runPageAction('printCurrentScreen')],
+  ['excel_grid', 'Ctrl+E', 'Interactive Excel Grid', 'Data', () => { setMode('excel'); return true; }],
+  ['export_excel', 'Ctrl+Shift+E', 'Excel Grid for Export & Bulk Analysis', 'Data', () => exportCurrentViewToExcel()],
+  ['bill_designer', 'Ctrl+Shift+B', 'Bill / Invoice Designer', 'Tools', () => openView('billdesigner')],
+  ['calculator', 'Ctrl+N', 'Integrated Calculator', 'Tools', () => toggleCalculator()],
+].map(([action, combo, label, category, run, outsideFields]) => ({
+  action, combo, label, category,
+  // A voucher type opens voucher entry for that type.
+  voucherType: typeof run === 'string' ? run : null,
+  run: typeof run === 'string' ? () => runPageAction('openVoucherModal', run) : run,
+  // Keys that keep their usual meaning while typing (paste, save).
+  outsideFields: outsideFields === true,
+}));
 
 const DEFAULT_KEYBINDS = Object.fromEntries(ACTION_DEFS.map((d) => [d.action, d.combo]));
 
-const VOUCHER_ACTIONS = {
-  contra: 'Contra', payment: 'Payment', receipt: 'Receipt', journal: 'Journal', sales: 'Sales',
-  purchase: 'Purchase', debit_note: 'Debit Note', credit_note: 'Credit Note', delivery_note: 'Delivery Note',
-  receipt_note: 'Receipt Note', order_voucher: 'Sales Order', rejection_out: 'Rejections Out',
-  rejection_in: 'Rejections In',
-};
-
-const VIEW_ACTIONS = {
-  gateway: 'gateway', dashboard: 'dashboard', daybook: 'daybook', stock_summary: 'stocksummary',
-  excel_grid: 'excel', audit_trail: 'audittrail', bill_designer: 'billdesigner',
+// Keys the page serves outside the table; no action may take them.
+const RESERVED_COMBOS = {
+  Escape: 'Back / Quit / Close', 'Alt+K': 'the Company menu', 'Alt+Y': 'the Data menu', 'Alt+Z': 'the Exchange menu',
+  'Alt+O': 'the Import menu', 'Alt+E': 'the Export menu', 'Alt+M': 'the Share menu', 'Alt+P': 'the Print menu',
+  'Alt+S': 'the Smart Entry', Enter: 'Enter', Tab: 'Tab', 'Shift+Tab': 'Shift+Tab',
 };
 
 let customKeybinds = { ...DEFAULT_KEYBINDS };
@@ -67,13 +87,21 @@ function loadKeybinds() {
     const stored = JSON.parse(storageGet('zelvora_keybinds', 'null'));
     if (stored && typeof stored === 'object' && !Array.isArray(stored)) {
       customKeybinds = {};
-      for (const d of ACTION_DEFS) customKeybinds[d.action] = typeof stored[d.action] === 'string' ? stored[d.action] : 'None';
+      const taken = new Set(Object.values(stored).filter((v) => typeof v === 'string'));
+      // An action the stored map does not know (added since it was saved)
+      // takes its default key when the map leaves that key free.
+      for (const d of ACTION_DEFS) {
+        if (typeof stored[d.action] === 'string') customKeybinds[d.action] = stored[d.action];
+        else customKeybinds[d.action] = taken.has(d.combo) ? 'None' : d.combo;
+      }
+      applyKeyLabels();
       return;
     }
   } catch (e) {
     // Unreadable: the defaults, without a message.
   }
   customKeybinds = { ...DEFAULT_KEYBINDS };
+  applyKeyLabels();
 }
 
 function saveKeybinds() {
@@ -86,24 +114,57 @@ function actionForCombo(combo, except) {
   return def ? def.action : null;
 }
 
+// Runs an action; false when its screen is not there, so the key stays the
+// browser's.
 function dispatchKeybindAction(action) {
-  if (VIEW_ACTIONS[action]) {
-    if (action === 'excel_grid') setMode('excel');
-    else openView(VIEW_ACTIONS[action]);
-    return true;
-  }
-  if (VOUCHER_ACTIONS[action]) return runPageAction('openVoucherModal', VOUCHER_ACTIONS[action]);
-  switch (action) {
-    case 'settings': openSettingsModal(); return true;
-    case 'export_excel': exportCurrentViewToExcel(); return true;
-    case 'search_goto': {
-      const box = byId('global-search');
-      box.focus();
-      box.select();
-      return true;
+  const def = actionDef(action);
+  if (!def) return false;
+  return def.run() !== false;
+}
+
+function focusGoToBox() {
+  const box = byId('global-search');
+  box.focus();
+  box.select();
+}
+
+// Ctrl+A saves only while the voucher dialog is open; elsewhere it selects.
+function saveOpenVoucher() {
+  const dialog = byId('voucher-modal');
+  if (!dialog || !dialog.classList.contains('open')) return false;
+  return runPageAction('submitVoucher');
+}
+
+// The key of an action as labels show it, or '' when it is unbound.
+function keyLabelOf(action) {
+  const combo = customKeybinds[action];
+  return combo && combo !== 'None' ? combo : '';
+}
+
+// The action that opens voucher entry for `type`, if any.
+function voucherTypeAction(type) {
+  const def = ACTION_DEFS.find((d) => d.voucherType === type);
+  return def ? def.action : null;
+}
+
+// Every element that names a key of the table shows the key in force:
+// its text (data-key-wrap "(" or "(+ " puts it in brackets) and, with
+// data-key-title, its tooltip. An unbound key hides its label.
+function applyKeyLabels(root) {
+  (root || document).querySelectorAll('[data-key-action]').forEach((node) => {
+    const key = keyLabelOf(node.dataset.keyAction);
+    const wrap = node.dataset.keyWrap;
+    if (node.dataset.keyTitle !== undefined) {
+      node.title = node.dataset.keyTitle + (key ? ' (' + key + ')' : '');
+      return;
     }
-    case 'calculator': toggleCalculator(); return true;
-    default: return false;
+    node.textContent = !key ? '' : wrap ? wrap + key + ')' : key;
+    node.hidden = !key;
+  });
+  const box = byId('global-search');
+  if (box) {
+    const key = keyLabelOf('search_goto');
+    box.placeholder = '🔍 Go To: Search Masters, Reports & Vouchers...' + (key ? ' (' + key + ')' : '');
   }
 }
 
@@ -162,6 +223,7 @@ function clearKeybind(action) {
   customKeybinds[action] = 'None';
   if (listeningAction === action) listeningAction = null;
   renderKeybinds();
+  applyKeyLabels();
 }
 
 function restoreDefaultKeybinds() {
@@ -169,6 +231,7 @@ function restoreDefaultKeybinds() {
   listeningAction = null;
   saveKeybinds();
   renderKeybinds();
+  applyKeyLabels();
   showToast('Restored authentic default keybindings!');
 }
 
@@ -193,6 +256,11 @@ function handleKeybindListeningInput(event) {
   if (!combo) return true;
   const action = listeningAction;
   listeningAction = null;
+  if (RESERVED_COMBOS[combo]) {
+    showToast("'" + combo + "' is kept for " + RESERVED_COMBOS[combo] + '; choose another key', 'error');
+    renderKeybinds();
+    return true;
+  }
   const other = actionForCombo(combo, action);
   customKeybinds[action] = combo;
   if (other) {
@@ -205,6 +273,7 @@ function handleKeybindListeningInput(event) {
     showToast("Keybind conflict! '" + combo + "' moved to '" + actionDef(action).label + "'", 'warning');
   }
   renderKeybinds();
+  applyKeyLabels();
   if (other) {
     const chip = document.querySelector('.keybind-chip[data-action="' + action + '"]');
     if (chip) {
@@ -289,6 +358,50 @@ function saveCustomSettings() {
   showToast('Settings & Keybinds successfully saved!');
 }
 
+// Keys the table does not hold, shown on the sheet after its own.
+const FIXED_SHORTCUTS = [
+  ['Esc', 'Back / Quit / Close Dialog'],
+  ['Alt+K / Y / Z / O / E / M / P', 'Open the ribbon menus (Company, Data, Exchange, Import, Export, Share, Print)'],
+  ['Alt+S', 'Smart Entry Assistant'],
+  ['A, D, T, P, B, …', 'Gateway letters (shown beside each gateway entry)'],
+];
+
+// The sheet is drawn from the key table each time it opens, so it names
+// the keys in force.
+function renderShortcutsSheet() {
+  const holder = byId('shortcuts-list');
+  if (!holder) return;
+  const sections = [];
+  const categories = [...new Set(ACTION_DEFS.map((d) => d.category))];
+  const section = (title, rows) => {
+    const box = document.createElement('div');
+    const heading = document.createElement('div');
+    heading.className = 'settings-section-title';
+    heading.textContent = title;
+    const table = document.createElement('table');
+    table.className = 'shortcut-table';
+    for (const [key, label, action] of rows) {
+      const tr = table.insertRow();
+      const cap = document.createElement('span');
+      cap.className = 'kbd';
+      cap.textContent = key;
+      tr.insertCell().appendChild(cap);
+      tr.insertCell().textContent = label;
+      if (action) tr.dataset.action = action;
+    }
+    box.append(heading, table);
+    return box;
+  };
+  for (const category of categories) {
+    const rows = ACTION_DEFS.filter((d) => d.category === category && keyLabelOf(d.action))
+      .map((d) => [keyLabelOf(d.action), d.label, d.action]);
+    if (rows.length) sections.push(section(category, rows));
+  }
+  sections.push(section('Fixed Keys', FIXED_SHORTCUTS));
+  holder.replaceChildren(...sections);
+}
+
 function openShortcutsModal() {
+  renderShortcutsSheet();
   openModal('shortcuts-modal');
 }

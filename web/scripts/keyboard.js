@@ -5,8 +5,6 @@ const ALT_RIBBON_MENUS = {
   K: 'ribbon-company', Y: 'ribbon-data', Z: 'ribbon-exchange', O: 'ribbon-import',
   E: 'ribbon-export', M: 'ribbon-share', P: 'ribbon-print',
 };
-const ALT_DIALOGS = { B: 'openBackupCompanyModal', R: 'openRestoreCompanyModal' };
-
 const GATEWAY_LETTERS = {
   Q: () => { openQuitModal(); return true; },
   0: () => openViewAction('dashboard'),
@@ -55,6 +53,20 @@ function isPlainKeyCombo(combo) {
   return !/^(Ctrl|Alt)\+/.test(combo) && !/^F\d+$/.test(combo) && !/^Shift\+F\d+$/.test(combo);
 }
 
+// An open ribbon menu takes the letters shown beside its entries.
+function runOpenMenuEntry(letter) {
+  const menu = document.querySelector('.ribbon-dropdown.open');
+  if (!menu) return false;
+  const entry = [...menu.querySelectorAll('.dropdown-entry')].find((e) => {
+    const key = e.querySelector('.entry-key');
+    return key && key.dataset.keyAction === undefined && key.textContent.trim().toUpperCase() === letter;
+  });
+  if (!entry) return false;
+  // As a pointer click: the entry runs and its ribbon item closes the menu.
+  entry.click();
+  return true;
+}
+
 function anyDialogOpen() {
   return document.querySelector('.modal-overlay.open') !== null;
 }
@@ -84,38 +96,22 @@ function keyStep(event) {
   }
 
   const letter = eventLetter(event);
-  if (event.altKey && !event.ctrlKey && !event.metaKey && letter) {
-    if (ALT_RIBBON_MENUS[letter]) {
-      toggleRibbonMenu(ALT_RIBBON_MENUS[letter]);
-      return 'acted';
-    }
-    if (ALT_DIALOGS[letter] && runPageAction(ALT_DIALOGS[letter])) return 'acted';
-  }
-
-  if (event.ctrlKey && !event.altKey && letter === 'N') {
-    toggleCalculator();
+  if (event.altKey && !event.ctrlKey && !event.metaKey && letter && ALT_RIBBON_MENUS[letter]) {
+    toggleRibbonMenu(ALT_RIBBON_MENUS[letter]);
     return 'acted';
   }
 
-  if (!inField && event.ctrlKey && !event.altKey && !event.metaKey) {
-    if (letter === 'V' && runPageAction('openDataIntegrityModal')) return 'acted';
-    if (letter === 'S' && runPageAction('openSplitCompanyModal')) return 'acted';
-  }
+  if (!inField && !event.ctrlKey && !event.metaKey && !event.altKey && letter && runOpenMenuEntry(letter)) return 'acted';
 
-  if (key === 'F2') {
-    openPeriodModal();
-    return 'acted';
-  }
-  if (key === 'F3' && runPageAction('openSelectCompanyModal')) return 'acted';
-
+  // The key table: the first action, in the table's order, bound to the
+  // combo. Plain keys and the keys marked so act outside fields only.
   const combo = formatKeyEventToKeybind(event);
-  if (combo && !(inField && isPlainKeyCombo(combo))) {
+  if (combo) {
     const action = actionForCombo(combo);
-    if (action && dispatchKeybindAction(action)) return 'acted';
+    const def = action ? actionDef(action) : null;
+    const blocked = inField && (isPlainKeyCombo(combo) || (def && def.outsideFields));
+    if (def && !blocked && dispatchKeybindAction(action)) return 'acted';
   }
-
-  // Voucher-entry keys that no keybind names (F10, Alt+C, Ctrl+A, ...).
-  if (typeof handleEntryShortcut === 'function' && handleEntryShortcut(event)) return 'acted';
 
   if (!inField && !event.ctrlKey && !event.metaKey && !event.altKey && isViewDisplayed('gateway') && !anyDialogOpen()) {
     const run = GATEWAY_LETTERS[letter];

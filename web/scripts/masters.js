@@ -15,9 +15,8 @@ async function loadCompany() {
     if (live) {
       const label = document.createElement('b');
       label.textContent = 'CURRENT DATE:';
-      const today = new Date().toLocaleDateString('en-GB', {
-        weekday: 'long', day: 'numeric', month: 'short', year: 'numeric',
-      });
+      const weekday = new Date().toLocaleDateString('en-GB', { weekday: 'long' });
+      const today = weekday + ', ' + formatDate(localTodayIso());
       live.replaceChildren(label, document.createTextNode(' ' + today));
     }
   } catch (e) {
@@ -58,23 +57,95 @@ function fillSelect(id, records, textOf) {
   if (previous && options.some((option) => option.value === previous)) select.value = previous;
 }
 
+// The party list of the voucher dialog: the parties (debtors and
+// creditors) first, then cash and bank for cash bills, and nothing chosen
+// until the user chooses.
+function fillPartySelect() {
+  const select = byId('vch-party-select');
+  if (!select) return;
+  const previous = select.value;
+  // Each kind in turn (debtors before creditors), ledgers in their order.
+  const ofGroups = (names) => names.flatMap((name) => {
+    const family = groupFamily(name);
+    return currentLedgers.filter((l) => family.has(l.group_name));
+  });
+  const groups = [
+    ['Parties (Sundry Debtors & Creditors)', ['Sundry Debtors', 'Sundry Creditors']],
+    ['Cash & Bank', ['Cash-in-Hand', 'Bank Accounts', 'Bank OD A/c']],
+  ];
+  const nodes = [new Option('— Select Party —', '')];
+  for (const [label, names] of groups) {
+    const ledgers = ofGroups(names);
+    if (ledgers.length === 0) continue;
+    const group = document.createElement('optgroup');
+    group.label = label;
+    group.append(...ledgers.map((l) => new Option(l.name + ' (' + (l.group_name || 'Ledger') + ')', String(l.id))));
+    nodes.push(group);
+  }
+  select.replaceChildren(...nodes);
+  select.value = [...select.options].some((o) => o.value === previous) ? previous : '';
+}
+
 function populateSelects() {
-  fillSelect('vch-party-select', currentLedgers, (l) => l.name + ' (' + (l.group_name || 'Ledger') + ')');
+  fillPartySelect();
   fillSelect('new-led-group', currentGroups, (g) => g.name + ' (' + g.nature + ')');
   fillSelect('new-item-unit', currentUnits, (u) => u.formal_name + ' (' + u.symbol + ')');
   fillSelect('av-ledger-1', currentLedgers, (l) => l.name);
   fillSelect('av-ledger-2', currentLedgers, (l) => l.name);
 }
 
-// The day-book rows the page shares (Go-To search, designer chooser); the
-// day-book view draws them when it is built.
+// The day-book rows the page shares (the day-book view, Go-To search, the
+// designer's chooser): every voucher of the applied period, read when a
+// screen first needs them, not at start-up. After a change of the books
+// the rows are read again at once only while a screen showing them is
+// open; otherwise they are dropped and read at the next need.
+let dayBookRowsFresh = false;
+let dayBookRowsLoading = null;
+
 async function refreshDayBook() {
-  try {
-    const rows = await apiGet(companyPath(dayBookPath('/api/reports/daybook')));
-    allDayBookItems = Array.isArray(rows) ? rows : [];
-  } catch (e) {
-    console.error('Day book load error:', e);
+  if (!isViewDisplayed('daybook') && !isViewDisplayed('billdesigner')) {
+    dropDayBookRows();
+    return;
   }
-  callPageFunction('filterDayBook');
-  callPageFunction('populateVoucherSelectForPrint');
+  await loadDayBookRows();
+}
+
+// A read still on its way answers for the books as they were: it is not kept.
+function dropDayBookRows() {
+  dayBookRowsFresh = false;
+  dayBookRowsLoading = null;
+  allDayBookItems = [];
+}
+
+function loadDayBookRows() {
+  const load = (async () => {
+    try {
+      const rows = await apiGet(companyPath(dayBookPath('/api/reports/daybook?limit=-1')));
+      if (dayBookRowsLoading !== load) return;
+      allDayBookItems = Array.isArray(rows) ? rows : [];
+      dayBookRowsFresh = true;
+    } catch (e) {
+      console.error('Day book load error:', e);
+    } finally {
+      if (dayBookRowsLoading === load) dayBookRowsLoading = null;
+    }
+    callPageFunction('filterDayBook');
+    callPageFunction('populateVoucherSelectForPrint');
+  })();
+  dayBookRowsLoading = load;
+  return load;
+}
+
+// The shared rows, read first when they are not there.
+async function ensureDayBookRows() {
+  if (dayBookRowsFresh) return allDayBookItems;
+  await (dayBookRowsLoading || loadDayBookRows());
+  return allDayBookItems;
+}
+
+// The designer shows the newest voucher and offers the recent ones.
+async function loadDesignerVouchers() {
+  if (dayBookRowsFresh) return;
+  await ensureDayBookRows();
+  if (isViewDisplayed('billdesigner')) callPageFunction('renderInvoicePreview');
 }

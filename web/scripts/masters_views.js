@@ -57,7 +57,7 @@ function filterLedgersTable() {
     body.replaceChildren(emptyRow(8, ['No ledgers matching criteria. Press ', { bold: 'Alt+C' }, ' to create!']));
     return;
   }
-  body.replaceChildren(...kept.map((l, i) => {
+  fillWindowedBody('ledgers-table-body', kept, (l, i) => {
     const tr = document.createElement('tr');
     const nature = (currentGroups.find((g) => g.id === l.group_id) || {}).nature;
     tr.append(
@@ -67,11 +67,11 @@ function filterLedgersTable() {
       textCell(nature || 'Assets', nature ? null : { color: '#94A3B8' }),
       textCell(l.state || l.state_code ? (l.state || '') + (l.state_code ? ' (' + l.state_code + ')' : '') : '-'),
       textCell(l.gstin || '-', MONO),
-      textCell('₹' + (Number(l.opening_balance) || 0).toFixed(2), { ...BOLD, textAlign: 'right' }),
+      amountCell(l.opening_balance, { style: BOLD }),
       textCell(l.is_debit ? 'Dr' : 'Cr', { ...BOLD, textAlign: 'center', color: l.is_debit ? '#16A34A' : '#2563EB' }),
     );
     return tr;
-  }));
+  });
 }
 
 function loadItemsView() {
@@ -91,7 +91,7 @@ function filterItemsTable() {
     return;
   }
   const right = { textAlign: 'right' };
-  body.replaceChildren(...kept.map((s, i) => {
+  fillWindowedBody('items-table-body', kept, (s, i) => {
     const tr = document.createElement('tr');
     tr.append(
       textCell(i + 1),
@@ -101,11 +101,11 @@ function filterItemsTable() {
       textCell(s.taxability || 'Taxable'),
       textCell(s.gst_rate + '%', right),
       textCell((Number(s.opening_qty) || 0).toFixed(2), right),
-      textCell('₹' + (Number(s.opening_rate) || 0).toFixed(2), right),
-      textCell('₹' + (Number(s.opening_val) || 0).toFixed(2), right),
+      amountCell(s.opening_rate),
+      amountCell(s.opening_val),
     );
     return tr;
-  }));
+  });
 }
 
 async function loadGodownsView() {

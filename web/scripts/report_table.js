@@ -1,10 +1,8 @@
 // Building blocks of the registers and statements. Every value from a reply
 // reaches a cell as text; a table body is replaced in one step.
 
-// "₹" and two decimals, no digit grouping; the minus stays after the sign.
 function moneyText(value) {
-  const amount = Number(value);
-  return '₹' + (Number.isFinite(amount) ? amount : 0).toFixed(2);
+  return formatMoney(value);
 }
 
 function numberOr0(value) {
@@ -13,18 +11,21 @@ function numberOr0(value) {
 }
 
 // A cell: `content` is text, a node, or a list of them; `options` may carry
-// className, style (object), colSpan and bold.
+// className, style (object), colSpan, bold and csv (what the export writes
+// instead of the shown text). Text is isolated, so a name cannot reorder
+// the text around it.
 function tableCell(content, options = {}) {
   const cell = document.createElement('td');
   if (options.className) cell.className = options.className;
   if (options.colSpan) cell.colSpan = options.colSpan;
   if (options.style) Object.assign(cell.style, options.style);
+  if (options.csv !== undefined) cell.dataset.csv = String(options.csv);
   const parts = Array.isArray(content) ? content : [content];
   for (const part of parts) {
     if (part instanceof Node) {
       cell.appendChild(part);
     } else {
-      const text = document.createTextNode(part == null ? '' : String(part));
+      const text = isolatedText(part);
       if (options.bold) {
         const b = document.createElement('b');
         b.appendChild(text);
@@ -35,6 +36,16 @@ function tableCell(content, options = {}) {
     }
   }
   return cell;
+}
+
+// An amount: shown in the page's money form, exported as a plain figure.
+function amountCell(value, options = {}) {
+  return tableCell(formatMoney(value), { className: 'text-right', ...options, csv: plainMoney(value) });
+}
+
+// A date from the books: shown readable, exported as the server sent it.
+function dateCell(value, options = {}) {
+  return tableCell(formatDate(value), { className: 'nowrap', ...options, csv: value == null ? '' : String(value) });
 }
 
 function tableRow(cells, className) {
@@ -99,7 +110,7 @@ function statementRow(label, value, options = {}) {
   const heavy = options.strong === true || options.total === true;
   const cells = [
     tableCell(label, { bold: heavy }),
-    tableCell(moneyText(value), { className: 'text-right', bold: heavy || options.bold, style: options.valueStyle }),
+    amountCell(value, { bold: heavy || options.bold, style: options.valueStyle }),
   ];
   return tableRow(cells, options.total ? 'table-total-row' : options.strong ? 'statement-strong' : '');
 }

@@ -15,7 +15,7 @@ const RAV_CONFIDENCE_TO_OVERRIDE = 0.75;
 const SMART_POSTABLE_TYPES = ['Sales', 'Purchase', 'Payment', 'Receipt'];
 
 function smartMoney(amount) {
-  return '₹' + (Number(amount) || 0).toFixed(2);
+  return formatMoney(amount);
 }
 
 function cancelRavQuery() {

@@ -250,9 +250,9 @@ function showMatchPreview(rows, pairs) {
     if (entry) {
       preview.push(tableRow([
         tableCell(entry.voucher_number, { bold: true }),
-        tableCell(entry.date),
-        tableCell(row.date, { bold: true, style: { color: '#10B981' } }),
-        tableCell(moneyText(row.amount), { className: 'text-right', bold: true }),
+        dateCell(entry.date),
+        dateCell(row.date, { bold: true, style: { color: '#10B981' } }),
+        amountCell(row.amount, { bold: true }),
         tableCell(badge('Matched ✓', 'primary')),
       ]));
     } else if (!row.readable) {
@@ -260,7 +260,7 @@ function showMatchPreview(rows, pairs) {
         tableCell('-'),
         tableCell('-'),
         tableCell(row.dateText, { bold: true, style: { color: '#DC2626' } }),
-        tableCell(moneyText(row.amount), { className: 'text-right', bold: true }),
+        amountCell(row.amount, { bold: true }),
         tableCell(badge('Unreadable date ✗', 'danger')),
       ], 'brs-unreadable-row'));
     }

@@ -15,13 +15,14 @@ async function loadTrialBalance() {
     return;
   }
   if (!isReportObject(report) || !Array.isArray(report.rows)) return;
-  const side = (amount) => (numberOr0(amount) > 0 ? moneyText(amount) : '-');
-  fillTableBody('tb-table-body', report.rows.map((row) => tableRow([
+  const side = (amount) => (numberOr0(amount) > 0 ? amountCell(amount)
+    : tableCell('-', { className: 'text-right', csv: '' }));
+  fillWindowedBody('tb-table-body', report.rows, (row) => tableRow([
     tableCell(row.group_name),
     tableCell(row.ledger_name, { bold: true }),
-    tableCell(side(row.debit), { className: 'text-right' }),
-    tableCell(side(row.credit), { className: 'text-right' }),
-  ])));
+    side(row.debit),
+    side(row.credit),
+  ]));
   setText('tb-total-dr', moneyText(report.total_debit));
   setText('tb-total-cr', moneyText(report.total_credit));
 }
@@ -109,7 +110,7 @@ async function loadStockSummary() {
     return;
   }
   if (!Array.isArray(rows)) return;
-  fillTableBody('stock-table-body', rows.map((row) => tableRow([
+  fillWindowedBody('stock-table-body', rows, (row) => tableRow([
     tableCell(row.item_name, { bold: true }),
     tableCell(row.hsn_sac),
     tableCell(row.unit),
@@ -117,10 +118,11 @@ async function loadStockSummary() {
     tableCell(quantityText(row.inward_qty), { className: 'text-right' }),
     tableCell(quantityText(row.outward_qty), { className: 'text-right' }),
     tableCell(quantityText(row.closing_qty), { className: 'text-right', bold: true }),
-    tableCell(moneyText(row.closing_val), { className: 'text-right', bold: true }),
-  ])));
+    amountCell(row.closing_val, { bold: true }),
+  ]));
 }
 
+const moneyValue = (amount) => ({ amount });
 const ratioText = (value) => numberOr0(value).toFixed(2) + ' : 1';
 const percentText = (value) => numberOr0(value).toFixed(2) + '%';
 
@@ -145,7 +147,7 @@ async function loadRatioAnalysisView() {
 
   const surplus = r('working_capital') >= 0;
   const lines = [
-    ['Working Capital', 'Current Assets minus Current Liabilities', moneyText(r('working_capital')),
+    ['Working Capital', 'Current Assets minus Current Liabilities', moneyValue(r('working_capital')),
       surplus ? 'Surplus' : 'Deficit', surplus ? 'primary' : 'danger'],
     ['Current Ratio', 'Current Assets / Current Liabilities (Benchmark: 2.0 : 1)', ratioText(r('current_ratio')),
       r('current_ratio') >= 1.5 ? 'Optimal' : 'Low'],
@@ -154,13 +156,13 @@ async function loadRatioAnalysisView() {
     ['Debt - Equity Ratio', 'Total Outside Borrowings / Net Worth', r('debt_equity_ratio').toFixed(2), 'Solvent'],
     ['Gross Profit Margin', 'Gross Profit / Net Revenue from Operations', percentText(r('gross_profit_pct')), 'Healthy'],
     ['Net Profit Margin', 'Net Profit after All Operating & Non-Operating Items', percentText(r('net_profit_pct')), 'Profitable'],
-    ['Total Sales Turnover', 'Gross Billing Volume (Financial Year)', moneyText(r('total_sales')), 'Gross Output'],
-    ['Total Purchases', 'Inward Supply & Procurement', moneyText(r('total_purchases')), 'Cost Input'],
+    ['Total Sales Turnover', 'Gross Billing Volume (Financial Year)', moneyValue(r('total_sales')), 'Gross Output'],
+    ['Total Purchases', 'Inward Supply & Procurement', moneyValue(r('total_purchases')), 'Cost Input'],
   ];
   fillTableBody('ratio-details-body', lines.map(([component, method, value, status, style]) => tableRow([
     tableCell(component, { bold: true }),
     tableCell(method, { className: 'text-muted' }),
-    tableCell(value, { className: 'text-right', bold: true }),
+    typeof value === 'object' ? amountCell(value.amount, { bold: true }) : tableCell(value, { className: 'text-right', bold: true }),
     tableCell(badge(status, style || 'primary')),
   ])));
 }
@@ -190,18 +192,17 @@ async function loadCashFlowView() {
     netCard.classList.toggle('text-cr', net < 0);
   }
   const right = 'text-right';
-  const netText = net >= 0 ? '+' + moneyText(net) : moneyText(net);
   fillTableBody('cf-table-body', [
     tableRow([tableCell('A. Opening Cash & Bank Balance'), tableCell('-', { className: right }), tableCell('-', { className: right }),
-      tableCell(moneyText(report.opening_cash_bank), { className: right, style: { color: OPENING_BLUE } })], 'table-subhead-row'),
+      amountCell(report.opening_cash_bank, { style: { color: OPENING_BLUE } })], 'table-subhead-row'),
     tableRow([tableCell('Cash Inflows (Customer Receipts, Sales Realizations)'), tableCell('-', { className: right }),
-      tableCell(moneyText(inflow), { className: right + ' text-dr' }), tableCell('+' + moneyText(inflow), { className: right })]),
-    tableRow([tableCell('Cash Outflows (Vendor Payments, Expenses Disbursed)'), tableCell(moneyText(outflow), { className: right + ' text-cr' }),
-      tableCell('-', { className: right }), tableCell('-' + moneyText(outflow), { className: right, style: { color: CREDIT_RED } })]),
-    tableRow([tableCell('B. Net Cash Flow Generated During Period'), tableCell(moneyText(outflow), { className: right + ' text-cr' }),
-      tableCell(moneyText(inflow), { className: right + ' text-dr' }),
-      tableCell(netText, { className: right, style: { color: net >= 0 ? NET_GREEN : CREDIT_RED } })], 'table-subhead-row'),
+      amountCell(inflow, { className: right + ' text-dr' }), tableCell(formatMoneyChange(inflow), { className: right, csv: plainMoney(inflow) })]),
+    tableRow([tableCell('Cash Outflows (Vendor Payments, Expenses Disbursed)'), amountCell(outflow, { className: right + ' text-cr' }),
+      tableCell('-', { className: right }), tableCell(formatMoneyChange(-numberOr0(outflow)), { className: right, csv: plainMoney(-numberOr0(outflow)), style: { color: CREDIT_RED } })]),
+    tableRow([tableCell('B. Net Cash Flow Generated During Period'), amountCell(outflow, { className: right + ' text-cr' }),
+      amountCell(inflow, { className: right + ' text-dr' }),
+      tableCell(formatMoneyChange(net), { className: right, csv: plainMoney(net), style: { color: net >= 0 ? NET_GREEN : CREDIT_RED } })], 'table-subhead-row'),
     tableRow([tableCell('C. Closing Cash & Bank Balance (A + B)'), tableCell('-', { className: right }), tableCell('-', { className: right }),
-      tableCell(moneyText(report.closing_cash_bank), { className: right, style: { color: OPENING_BLUE } })], 'table-total-row'),
+      amountCell(report.closing_cash_bank, { style: { color: OPENING_BLUE } })], 'table-total-row'),
   ]);
 }

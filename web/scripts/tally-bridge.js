@@ -45,7 +45,7 @@ async function loadTallyXmlView() {
     method.appendChild(cap);
     const ok = log.status === 'SUCCESS';
     row.append(
-      textCell(log.timestamp, { fontWeight: '700' }),
+      textCell(formatDate(log.timestamp), { fontWeight: '700' }),
       textCell(log.client, { fontFamily: 'monospace' }),
       method,
       textCell(kilobytes(log.payload_bytes)),

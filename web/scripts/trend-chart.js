@@ -9,12 +9,6 @@ function svgElement(name, attributes) {
   return node;
 }
 
-// ₹ amounts with Indian grouping and two or three decimals (tooltips and
-// the profit or loss figures).
-function formatIndianFigure(value) {
-  return Math.abs(Number(value) || 0).toLocaleString('en-IN', { minimumFractionDigits: 2, maximumFractionDigits: 3 });
-}
-
 function renderTrendChart(containerId, points, strokeColor, fillColor) {
   const container = byId(containerId);
   if (!container) return;
@@ -63,7 +57,7 @@ function renderTrendChart(containerId, points, strokeColor, fillColor) {
       cx: x.toFixed(2), cy: y.toFixed(2), r: 3.5, fill: strokeColor, stroke: '#FFFFFF', 'stroke-width': 1.5, class: 'trend-dot',
     });
     const tip = document.createElementNS(SVG_NS, 'title');
-    tip.textContent = String((list[i] && list[i].month) || '') + ': ₹' + (amounts[i] < 0 ? '-' : '') + formatIndianFigure(amounts[i]);
+    tip.textContent = String((list[i] && list[i].month) || '') + ': ' + formatMoney(amounts[i]);
     dot.appendChild(tip);
     svg.appendChild(dot);
   });

@@ -11,7 +11,7 @@ const VIEW_LOADERS = {
   outstandings: ['loadOutstandingsView'],
   tallyxml: ['loadTallyXmlView'],
   gstjson: ['loadGstScreen'],
-  billdesigner: ['renderInvoicePreview'],
+  billdesigner: ['renderInvoicePreview', 'loadDesignerVouchers'],
   excel: ['initExcelGrid'],
   ratioanalysis: ['loadRatioAnalysisView'],
   cashflow: ['loadCashFlowView'],

@@ -12,7 +12,7 @@ function round2(x) {
 }
 
 function money(x) {
-  return '₹' + (Number(x) || 0).toFixed(2);
+  return formatMoney(x);
 }
 
 function numberOr(value, fallback) {
@@ -46,16 +46,82 @@ function groupFamily(groupName) {
   return new Set(currentGroups.filter((g) => ids.has(g.id)).map((g) => g.name));
 }
 
-// The sales or purchase account: a ledger of that accounts group; only
-// when the company has none, the first whose name carries the word, and
-// never a party's ledger.
-function accountLedgerFor(salesSide) {
+// Item vouchers post to a sales account on the selling side and to a
+// purchase account otherwise.
+const SALES_SIDE_TYPES = ['Sales', 'Credit Note'];
+// Item rates: the selling rate on these, the cost on the others.
+const SELLING_RATE_TYPES = ['Sales', 'Credit Note', 'Sales Order', 'Delivery Note', 'Rejections In'];
+
+function accountLedgers(salesSide) {
   const family = groupFamily(salesSide ? 'Sales Accounts' : 'Purchase Accounts');
-  const inGroup = currentLedgers.find((l) => family.has(l.group_name));
-  if (inGroup) return inGroup;
-  const parties = new Set([...groupFamily('Sundry Debtors'), ...groupFamily('Sundry Creditors')]);
-  const word = salesSide ? 'Sales' : 'Purchase';
-  return currentLedgers.find((l) => String(l.name).includes(word) && !parties.has(l.group_name));
+  return currentLedgers.filter((l) => family.has(l.group_name));
+}
+
+// The account the user chose in the dialog (the first of its group unless
+// changed).
+function accountLedgerFor() {
+  return ledgerById(parseInt(byId('vch-account-select').value, 10));
+}
+
+function fillAccountSelect() {
+  const salesSide = SALES_SIDE_TYPES.includes(activeVoucherType);
+  const select = byId('vch-account-select');
+  const previous = select.dataset.side === String(salesSide) ? select.value : '';
+  const ledgers = accountLedgers(salesSide);
+  select.replaceChildren(...ledgers.map((l) => new Option(l.name, String(l.id))));
+  select.dataset.side = String(salesSide);
+  if (previous && ledgers.some((l) => String(l.id) === previous)) select.value = previous;
+  setText('vch-account-label', salesSide ? 'Sales Ledger' : 'Purchase Ledger');
+}
+
+// The rates last used for each item, from the stored vouchers: what the
+// item last sold and was last bought at.
+let itemRateMemory = { sale: new Map(), purchase: new Map() };
+let itemRateRequest = 0;
+
+async function refreshItemRateMemory() {
+  const ticket = ++itemRateRequest;
+  try {
+    const list = await apiGet(companyPath('/api/vouchers'));
+    if (ticket !== itemRateRequest || !Array.isArray(list)) return;
+    const memory = { sale: new Map(), purchase: new Map() };
+    const newestFirst = [...list].sort((a, b) => String(b.date).localeCompare(String(a.date)) || (b.id || 0) - (a.id || 0));
+    for (const v of newestFirst) {
+      const side = v.voucher_type === 'Sales' ? memory.sale : v.voucher_type === 'Purchase' ? memory.purchase : null;
+      if (!side || !Array.isArray(v.inventory)) continue;
+      for (const line of v.inventory) {
+        if (!side.has(line.stock_item_id) && Number(line.rate) > 0) side.set(line.stock_item_id, Number(line.rate));
+      }
+    }
+    itemRateMemory = memory;
+    document.querySelectorAll('#vch-item-rows .vch-item-row').forEach((row) => {
+      const rate = row.querySelector('.item-rate');
+      if (rate.dataset.auto === '1') setAutoRate(row);
+    });
+    calcVoucherTotal();
+  } catch (e) {
+    console.error('Item rates error:', e);
+  }
+}
+
+// The starting rate of an item: its selling rate (the rate it last sold
+// at) on the selling side, its cost (the last purchase rate, else its
+// opening rate) otherwise; nothing when not known.
+function startingRate(item) {
+  if (!item) return '';
+  if (SELLING_RATE_TYPES.includes(activeVoucherType)) {
+    const sold = itemRateMemory.sale.get(item.id);
+    return sold === undefined ? '' : String(sold);
+  }
+  const bought = itemRateMemory.purchase.get(item.id);
+  if (bought !== undefined) return String(bought);
+  return Number(item.opening_rate) > 0 ? String(item.opening_rate) : '';
+}
+
+function setAutoRate(row) {
+  const rate = row.querySelector('.item-rate');
+  rate.value = startingRate(stockItemById(parseInt(row.querySelector('.item-select').value, 10)));
+  rate.dataset.auto = '1';
 }
 
 function companyStateCode() {
@@ -94,10 +160,13 @@ function openVoucherModal(vchType) {
   activeVoucherType = vchType;
   switchVoucherType(vchType);
   resetItemRows();
+  byId('vch-party-select').value = '';
+  refreshItemRateMemory();
   byId('vch-extra-entries').replaceChildren();
   proposeVoucherNumber(vchType);
   byId('vch-date').value = localTodayIso();
   byId('vch-narration').value = '';
+  applyKeyLabels(byId('voucher-modal'));
   openModal('voucher-modal');
   calcVoucherTotal();
 }
@@ -110,6 +179,10 @@ function switchVoucherType(vchType) {
     button.classList.toggle('active', button.dataset.type === vchType);
   });
   byId('vch-entry-mode').value = DRCR_MODE_TYPES.includes(vchType) ? 'as_voucher' : 'item';
+  fillAccountSelect();
+  document.querySelectorAll('#vch-item-rows .vch-item-row').forEach((row) => {
+    if (row.querySelector('.item-rate').dataset.auto === '1') setAutoRate(row);
+  });
   toggleEntryMode();
 }
 
@@ -117,6 +190,7 @@ function toggleEntryMode() {
   currentEntryMode = byId('vch-entry-mode').value;
   byId('vch-item-container').style.display = currentEntryMode === 'item' ? '' : 'none';
   byId('vch-asvoucher-container').style.display = currentEntryMode === 'as_voucher' ? '' : 'none';
+  document.querySelector('#voucher-modal .vch-account-field').style.display = currentEntryMode === 'item' ? '' : 'none';
   calcVoucherTotal();
 }
 
@@ -134,6 +208,18 @@ function rowInput(className, value, placeholder) {
   return input;
 }
 
+// A field of an item line with its own label, which the narrow layout
+// shows (the wide one has the heading row instead).
+function itemField(label, field) {
+  const box = document.createElement('label');
+  box.className = 'vch-item-field';
+  const text = document.createElement('span');
+  text.className = 'vch-item-label';
+  text.textContent = label;
+  box.append(text, field);
+  return box;
+}
+
 function addItemRow() {
   itemRowsCount += 1;
   const rowId = 'item-row-' + itemRowsCount;
@@ -144,9 +230,7 @@ function addItemRow() {
   const item = document.createElement('select');
   item.className = 'form-control item-select';
   for (const s of currentStockItems) {
-    const option = new Option(s.name, String(s.id));
-    option.dataset.rate = String(s.opening_rate);
-    item.appendChild(option);
+    item.appendChild(new Option(s.name, String(s.id)));
   }
   item.addEventListener('change', () => onItemSelectChange(item, rowId));
 
@@ -155,16 +239,16 @@ function addItemRow() {
   godown.appendChild(new Option('Main Location', ''));
   for (const g of currentGodowns) godown.appendChild(new Option(g.name, String(g.id)));
 
-  const first = currentStockItems[0];
   const qty = rowInput('item-qty', '1');
   qty.type = 'number';
   qty.step = 'any';
-  const rate = rowInput('item-rate', String(first ? first.opening_rate : 600));
+  const rate = rowInput('item-rate', '', 'Rate');
   rate.type = 'number';
   rate.step = 'any';
   const total = rowInput('item-total', '0.00');
   total.readOnly = true;
   for (const input of [qty, rate]) input.addEventListener('input', calcVoucherTotal);
+  rate.addEventListener('input', () => { rate.dataset.auto = '0'; });
 
   const remove = document.createElement('button');
   remove.type = 'button';
@@ -172,9 +256,11 @@ function addItemRow() {
   remove.textContent = '✕';
   remove.addEventListener('click', () => removeItemRow(rowId));
 
-  row.append(item, godown, rowInput('item-batch', 'BATCH-01', 'Batch No'), rowInput('item-expiry', '12/28', 'MM/YY'),
-    qty, rate, total, remove);
+  row.append(itemField('Item Name', item), itemField('Godown / Location', godown),
+    itemField('Batch No', rowInput('item-batch', '', 'Batch No')), itemField('Expiry Date', rowInput('item-expiry', '', 'MM/YY')),
+    itemField('Qty', qty), itemField('Rate (₹)', rate), itemField('Total (₹)', total), remove);
   byId('vch-item-rows').appendChild(row);
+  setAutoRate(row);
   calcVoucherTotal();
   return row;
 }
@@ -186,9 +272,8 @@ function removeItemRow(id) {
 }
 
 function onItemSelectChange(sel, rowId) {
-  const option = sel.options[sel.selectedIndex];
   const row = byId(rowId);
-  if (row) row.querySelector('.item-rate').value = option && option.dataset.rate ? option.dataset.rate : '500';
+  if (row) setAutoRate(row);
   calcVoucherTotal();
 }
 
@@ -197,8 +282,7 @@ function updatePartyDetails() {
 }
 
 function selectedParty() {
-  const id = parseInt(byId('vch-party-select').value, 10) || 1;
-  return ledgerById(id);
+  return ledgerById(parseInt(byId('vch-party-select').value, 10));
 }
 
 // Across states when the place of supply (the party's GSTIN state, else its
@@ -233,9 +317,10 @@ function calcVoucherTotal() {
   const summary = gstTaxSummary(lines, state.inter);
   setText('vch-subtotal', money(summary.taxable));
   if (gst) {
+    const side = SALES_SIDE_TYPES.includes(activeVoucherType) ? 'Output' : 'Input';
     setText('vch-tax-label', state.inter
-      ? 'Output IGST (Multi-Slab) [State: ' + state.partyCode + ' vs ' + state.company + ']:'
-      : 'Output CGST + Output SGST (Multi-Slab):');
+      ? side + ' IGST:'
+      : side + ' CGST + ' + side + ' SGST:');
   } else {
     setText('vch-tax-label', 'Tax:');
   }

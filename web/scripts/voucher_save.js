@@ -49,8 +49,8 @@ function buildItemVoucher(head) {
   const party = head.party;
   if (!party) refuse('Cannot save: choose the party ledger (this company has none in the list).');
   const partyDebit = type === 'Sales' || type === 'Debit Note';
-  const salesSide = type === 'Sales' || type === 'Credit Note';
-  const account = accountLedgerFor(salesSide);
+  const salesSide = SALES_SIDE_TYPES.includes(type);
+  const account = accountLedgerFor();
   if (!account) {
     refuse('Cannot save: this company has no ' + (salesSide ? 'sales' : 'purchase') + ' account ledger (a ledger under "'
       + (salesSide ? 'Sales Accounts' : 'Purchase Accounts') + '").');
@@ -122,18 +122,27 @@ async function confirmBalanceWarnings(record) {
     const ledger = ledgerById(e.ledger_id) || {};
     return ledger.name === 'Cash' || ledger.group_name === 'Cash-in-Hand' || ledger.group_name === 'Bank Accounts';
   });
+  const outward = ['Sales', 'Delivery Note', 'Rejections Out', 'Material Out'];
+  const outLines = outward.includes(record.voucher_type) ? record.inventory : [];
+  if (cashCredits.length === 0 && outLines.length === 0) return true;
+  // One small read of just these ledgers' and items' balances.
+  const ledgerIds = [...new Set(cashCredits.map((e) => e.ledger_id))];
+  const itemIds = [...new Set(outLines.map((line) => line.stock_item_id))];
+  const current = await apiGet(companyPath('/api/balances?ledger_ids=' + ledgerIds.join(',')
+    + '&item_ids=' + itemIds.join(',')));
+  const ledgerRows = Array.isArray(current && current.ledgers) ? current.ledgers : [];
+  const itemRows = Array.isArray(current && current.items) ? current.items : [];
   if (cashCredits.length > 0) {
-    const tb = await apiGet(companyPath('/api/reports/trial-balance'));
     for (const e of cashCredits) {
       const ledger = ledgerById(e.ledger_id) || {};
-      const row = (tb.rows || []).find((r) => r.ledger_name === ledger.name);
-      const balance = round2((row ? row.debit - row.credit : 0) - originalMovement(ledger.name, null));
+      const row = ledgerRows.find((r) => String(r.id) === String(e.ledger_id));
+      const balance = round2((row ? Number(row.balance) : 0) - originalMovement(ledger.name, null));
       if (balance < e.amount) {
         const ok = confirm(['⚠️ F12 AUDIT WARNING: NEGATIVE CASH / BANK BALANCE!', '',
           'Ledger: ' + ledger.name + ' (' + (ledger.group_name || 'Cash-in-Hand') + ')',
-          'Current Balance: ₹' + balance.toFixed(2),
-          'Payment/Credit Amount: ₹' + e.amount.toFixed(2),
-          'Resulting Negative Balance: -₹' + (e.amount - balance).toFixed(2), '',
+          'Current Balance: ' + formatMoney(balance),
+          'Payment/Credit Amount: ' + formatMoney(e.amount),
+          'Resulting Negative Balance: ' + formatMoney(balance - e.amount), '',
           'Cash/Bank balance will become negative. Do you wish to accept anyway? (Y/N)'].join('\n'));
         if (!ok) {
           showToast('Entry aborted: Negative cash balance on ' + ledger.name, 'warning');
@@ -142,11 +151,9 @@ async function confirmBalanceWarnings(record) {
       }
     }
   }
-  const outward = ['Sales', 'Delivery Note', 'Rejections Out', 'Material Out'];
-  if (outward.includes(record.voucher_type) && record.inventory.length > 0) {
-    const summary = await apiGet(companyPath('/api/reports/stock-summary'));
-    for (const line of record.inventory) {
-      const row = (Array.isArray(summary) ? summary : []).find((r) => r.item_name === line.item_name);
+  if (outLines.length > 0) {
+    for (const line of outLines) {
+      const row = itemRows.find((r) => String(r.id) === String(line.stock_item_id));
       const available = (row ? row.closing_qty : 0) - originalMovement(null, line.item_name);
       if (line.quantity > available) {
         const ok = confirm(['⚠️ F12 AUDIT WARNING: NEGATIVE STOCK BALANCE!', '',
@@ -179,8 +186,9 @@ function buildVoucherRecord() {
     voucher_type: head.voucher_type,
     voucher_number: head.voucher_number,
     date: byId('vch-date').value,
-    party_ledger_id: party ? party.id : (parseInt(byId('vch-party-select').value, 10) || 1),
-    party_ledger_name: party ? party.name : 'Cash',
+    // A Dr/Cr voucher without a chosen party names its first ledger.
+    party_ledger_id: party ? party.id : built.entries[0].ledger_id,
+    party_ledger_name: party ? party.name : built.entries[0].ledger_name,
     narration: byId('vch-narration').value,
     place_of_supply: placeOfSupplyCode(party, currentCompany, '') || null,
     is_invoice: currentEntryMode === 'item',
@@ -253,19 +261,50 @@ async function saveVoucherOnce() {
       if (!(await proposeAfterTakenNumber(record))) showToast('❌ ' + message, 'error');
       return;
     }
+    let reply = null;
+    try {
+      reply = await response.json();
+    } catch (e) {
+      reply = null;
+    }
     activeEditingVoucherId = null;
     editingVoucherRecord = null;
     closeModal('voucher-modal');
     showToast(altering
       ? '✏️ Voucher #' + altering + ' (' + record.voucher_number + ') altered! MCA Rule 3(1) edit diff logged in Audit Trail.'
       : '✅ ' + record.voucher_type + ' voucher ' + record.voucher_number + ' saved to Ledger!', 'success');
-    await refreshDayBook();
-    await refreshSidebarStats();
-    callPageFunction('loadOutstandingsView');
+    afterVoucherPosted(record, altering || (reply && reply.id));
   } catch (e) {
     showToast('Error saving voucher: ' + (e.message || e), 'error');
   }
 }
+
+// What a posting changes on the page: the left panel's figures, the day
+// book's one row, and the screen under the dialog when it shows figures the
+// voucher moves. Screens not open read their figures when next opened.
+function afterVoucherPosted(record, id) {
+  refreshSidebarStats();
+  if (id) {
+    const party = ledgerById(record.party_ledger_id);
+    putDayBookRow({
+      id: Number(id),
+      date: record.date,
+      voucher_type: record.voucher_type,
+      voucher_number: record.voucher_number,
+      party_name: party ? party.name : 'Multiple / Cash',
+      amount: record.total_amount,
+      narration: record.narration || null,
+    });
+  } else {
+    dropDayBookRows();
+  }
+  const shown = typeof displayedViewName === 'function' ? displayedViewName() : null;
+  if (shown && shown !== 'daybook' && VOUCHER_MOVED_VIEWS.includes(shown)) runViewLoaders(shown);
+}
+
+// The screens whose figures a voucher can change.
+const VOUCHER_MOVED_VIEWS = ['trialbalance', 'pnl', 'balancesheet', 'stocksummary', 'outstandings', 'ratioanalysis',
+  'cashflow', 'ageing', 'audittrail', 'brs', 'dashboard', 'gstjson'];
 
 async function openVoucherModalForEdit(vchId) {
   let voucher;
@@ -297,7 +336,20 @@ async function openVoucherModalForEdit(vchId) {
     byId('vch-no').value = voucher.voucher_number || '';
     byId('vch-date').value = voucher.date || localTodayIso();
     byId('vch-narration').value = voucher.narration || '';
-    if (voucher.party_ledger_id) byId('vch-party-select').value = String(voucher.party_ledger_id);
+    const partySelect = byId('vch-party-select');
+    partySelect.value = '';
+    if (voucher.party_ledger_id) {
+      const id = String(voucher.party_ledger_id);
+      // A party outside the offered groups is still the voucher's own.
+      if (![...partySelect.options].some((o) => o.value === id)) {
+        const ledger = ledgerById(voucher.party_ledger_id);
+        partySelect.appendChild(new Option(ledger ? ledger.name : String(voucher.party_ledger_name || id), id));
+      }
+      partySelect.value = id;
+    }
+    const accountSelect = byId('vch-account-select');
+    const posted = entries.find((e) => [...accountSelect.options].some((o) => o.value === String(e.ledger_id)));
+    if (posted) accountSelect.value = String(posted.ledger_id);
     byId('vch-extra-entries').replaceChildren();
     byId('vch-item-rows').replaceChildren();
     itemRowsCount = 0;
@@ -311,6 +363,7 @@ async function openVoucherModalForEdit(vchId) {
         row.querySelector('.item-expiry').value = line.expiry_date || '';
         row.querySelector('.item-qty').value = String(line.quantity);
         row.querySelector('.item-rate').value = String(line.rate);
+        row.querySelector('.item-rate').dataset.auto = '0';
       }
     } else {
       byId('vch-entry-mode').value = 'as_voucher';

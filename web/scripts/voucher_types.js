@@ -3,15 +3,15 @@
 
 // [type, button label, prefix]; the bar shows them in this order.
 const VOUCHER_TYPE_BAR = [
-  ['Contra', 'F4 Contra', 'CNTR'], ['Payment', 'F5 Payment', 'PAY'], ['Receipt', 'F6 Receipt', 'RCPT'],
-  ['Journal', 'F7 Journal', 'JRNL'], ['Sales', 'F8 Sales', 'INV'], ['Purchase', 'F9 Purchase', 'PUR'],
-  ['Credit Note', 'Alt+F6 Cr Note', 'CRN'], ['Debit Note', 'Alt+F5 Dr Note', 'DRN'],
+  ['Contra', 'Contra', 'CNTR'], ['Payment', 'Payment', 'PAY'], ['Receipt', 'Receipt', 'RCPT'],
+  ['Journal', 'Journal', 'JRNL'], ['Sales', 'Sales', 'INV'], ['Purchase', 'Purchase', 'PUR'],
+  ['Credit Note', 'Cr Note', 'CRN'], ['Debit Note', 'Dr Note', 'DRN'],
   ['Rejections In', 'Rejections In', 'REJI'], ['Rejections Out', 'Rejections Out', 'REJO'],
   ['Delivery Note', 'Delivery Note', 'DLV'], ['Receipt Note', 'Receipt Note', 'RCN'],
   ['Stock Journal', 'Stock Journal', 'STK'], ['Physical Stock', 'Physical Stock', 'PHY'],
   ['Material In', 'Material In', 'MATI'], ['Material Out', 'Material Out', 'MATO'],
   ['Job Work In Order', 'Job Work In', 'JWOI'], ['Job Work Out Order', 'Job Work Out', 'JWOO'],
-  ['Sales Order', 'Ctrl+F8 Sales Order', 'SO'], ['Purchase Order', 'Ctrl+F9 Pur Order', 'PO'],
+  ['Sales Order', 'Sales Order', 'SO'], ['Purchase Order', 'Pur Order', 'PO'],
   ['Memorandum', 'Memorandum', 'MEMO'], ['Reversing Journal', 'Reversing Jrnl', 'REVJ'],
   ['Payroll', 'Payroll', 'PAYR'], ['Attendance', 'Attendance', 'ATTD'],
 ];
@@ -20,31 +20,37 @@ const DRCR_MODE_TYPES = ['Contra', 'Payment', 'Receipt', 'Journal', 'Memorandum'
   'Attendance'];
 const GST_VOUCHER_TYPES = ['Sales', 'Purchase', 'Credit Note', 'Debit Note'];
 
-// The chooser's list: name, key label, group, description.
+// The chooser's list: name, group, description; the key beside a type is
+// the key table's, for the types that have one.
 const ALL_VOUCHER_TYPES = [
-  ['Sales', 'F8', 'Accounting', 'Standard GST / Non-GST Sales Bill'],
-  ['Purchase', 'F9', 'Accounting', 'Vendor Inward Purchase Invoice'],
-  ['Payment', 'F5', 'Accounting', 'Cash / Bank Payment to Supplier'],
-  ['Receipt', 'F6', 'Accounting', 'Customer Collection / Bank Deposit'],
-  ['Contra', 'F4', 'Accounting', 'Cash to Bank / Bank to Cash Transfer'],
-  ['Journal', 'F7', 'Accounting', 'Adjustment / Depreciation Entries'],
-  ['Credit Note', 'Alt+F6', 'Accounting', 'Sales Return / Rate Reduction'],
-  ['Debit Note', 'Alt+F5', 'Accounting', 'Purchase Return / Material Damage'],
-  ['Sales Order', 'Ctrl+F8', 'Order', 'Customer Order prior to delivery'],
-  ['Purchase Order', 'Ctrl+F9', 'Order', 'Official Purchase Order to Vendor'],
-  ['Delivery Note', 'Alt+F8', 'Inventory', 'Goods dispatched before invoice'],
-  ['Receipt Note', 'Alt+F9', 'Inventory', 'Goods received before purchase bill'],
-  ['Stock Journal', 'Alt+F7', 'Inventory', 'Godown transfer & assembly BOM'],
-  ['Physical Stock', 'Ctrl+F7', 'Inventory', 'Physical audit count adjustment'],
-  ['Rejections In', 'Ctrl+F6', 'Inventory', 'Goods returned by buyer pre-billing'],
-  ['Rejections Out', 'Ctrl+F5', 'Inventory', 'Goods rejected to vendor pre-billing'],
-  ['Material In', 'Ctrl+W', 'Job Work', 'Job-worker raw material movement'],
-  ['Material Out', 'Ctrl+J', 'Job Work', 'Material issued for processing'],
-  ['Memorandum', 'Ctrl+F10', 'Provisional', 'Rough non-accounting entry'],
-  ['Reversing Journal', 'F10', 'Provisional', 'Auto-reversing month-end provision'],
-  ['Attendance', 'Ctrl+F5', 'Payroll', 'Employee presence / leave marking'],
-  ['Payroll', 'Ctrl+F4', 'Payroll', 'Salary voucher & PF/ESI computation'],
-].map(([name, key, group, description]) => ({ name, key, group, description }));
+  ['Sales', 'Accounting', 'Standard GST / Non-GST Sales Bill'],
+  ['Purchase', 'Accounting', 'Vendor Inward Purchase Invoice'],
+  ['Payment', 'Accounting', 'Cash / Bank Payment to Supplier'],
+  ['Receipt', 'Accounting', 'Customer Collection / Bank Deposit'],
+  ['Contra', 'Accounting', 'Cash to Bank / Bank to Cash Transfer'],
+  ['Journal', 'Accounting', 'Adjustment / Depreciation Entries'],
+  ['Credit Note', 'Accounting', 'Sales Return / Rate Reduction'],
+  ['Debit Note', 'Accounting', 'Purchase Return / Material Damage'],
+  ['Sales Order', 'Order', 'Customer Order prior to delivery'],
+  ['Purchase Order', 'Order', 'Official Purchase Order to Vendor'],
+  ['Delivery Note', 'Inventory', 'Goods dispatched before invoice'],
+  ['Receipt Note', 'Inventory', 'Goods received before purchase bill'],
+  ['Stock Journal', 'Inventory', 'Godown transfer & assembly BOM'],
+  ['Physical Stock', 'Inventory', 'Physical audit count adjustment'],
+  ['Rejections In', 'Inventory', 'Goods returned by buyer pre-billing'],
+  ['Rejections Out', 'Inventory', 'Goods rejected to vendor pre-billing'],
+  ['Material In', 'Job Work', 'Job-worker raw material movement'],
+  ['Material Out', 'Job Work', 'Material issued for processing'],
+  ['Memorandum', 'Provisional', 'Rough non-accounting entry'],
+  ['Reversing Journal', 'Provisional', 'Auto-reversing month-end provision'],
+  ['Attendance', 'Payroll', 'Employee presence / leave marking'],
+  ['Payroll', 'Payroll', 'Salary voucher & PF/ESI computation'],
+].map(([name, group, description]) => ({ name, group, description }));
+
+function voucherTypeKey(name) {
+  const action = voucherTypeAction(name);
+  return action ? keyLabelOf(action) : '';
+}
 
 let filteredVoucherTypes = ALL_VOUCHER_TYPES;
 let vchTypeHighlight = 0;
@@ -62,7 +68,13 @@ function buildVoucherTypeBar() {
     button.type = 'button';
     button.className = 'vch-type-btn';
     button.dataset.type = type;
-    button.textContent = label;
+    const action = voucherTypeAction(type);
+    if (action) {
+      const key = document.createElement('b');
+      key.dataset.keyAction = action;
+      button.append(key, ' ');
+    }
+    button.append(label);
     button.addEventListener('click', () => switchVoucherType(type));
     bar.appendChild(button);
   }
@@ -80,7 +92,7 @@ function openSelectVoucherTypeModal() {
 function filterVoucherTypesList(query) {
   const q = String(query || '').toLowerCase().trim();
   filteredVoucherTypes = !q ? ALL_VOUCHER_TYPES : ALL_VOUCHER_TYPES.filter((t) =>
-    [t.name, t.group, t.key].some((v) => v.toLowerCase().includes(q)));
+    [t.name, t.group, voucherTypeKey(t.name)].some((v) => v.toLowerCase().includes(q)));
   vchTypeHighlight = 0;
   renderVchTypeListItems();
 }
@@ -103,10 +115,14 @@ function renderVchTypeListItems() {
     const group = document.createElement('small');
     group.textContent = '(' + t.group + ')';
     name.appendChild(group);
-    const key = document.createElement('span');
-    key.className = 'badge';
-    key.textContent = t.key;
-    row.append(name, key);
+    row.append(name);
+    const combo = voucherTypeKey(t.name);
+    if (combo) {
+      const key = document.createElement('span');
+      key.className = 'badge';
+      key.textContent = combo;
+      row.appendChild(key);
+    }
     // Only a moving pointer takes the highlight, not rows redrawn under a still one.
     row.addEventListener('mousemove', () => setVchTypeIndex(i));
     row.addEventListener('click', () => selectVoucherTypeFromModal(t.name));
@@ -154,30 +170,3 @@ function selectVoucherTypeFromModal(typeName) {
   openVoucherModal(typeName);
 }
 
-// The keys that open voucher entry and the masters dialogs; true when the
-// key was one of them.
-// Entry keys beside the remappable keybinds: the two order and journal
-// types the bottom bar names, the chooser, a new ledger and the dialog's save.
-const ENTRY_VOUCHER_KEYS = { 'Alt+F7': 'Stock Journal', 'Ctrl+F9': 'Purchase Order' };
-
-function handleEntryShortcut(event) {
-  const combo = (event.ctrlKey ? 'Ctrl+' : '') + (event.altKey ? 'Alt+' : '') + event.key;
-  const voucherOpen = byId('voucher-modal').classList.contains('open');
-  if (voucherOpen && (combo === 'Ctrl+a' || combo === 'Ctrl+A')) {
-    submitVoucher();
-    return true;
-  }
-  if (ENTRY_VOUCHER_KEYS[combo]) {
-    openVoucherModal(ENTRY_VOUCHER_KEYS[combo]);
-    return true;
-  }
-  if (combo === 'F10') {
-    openSelectVoucherTypeModal();
-    return true;
-  }
-  if (combo === 'Alt+c' || combo === 'Alt+C') {
-    openNewLedgerModal();
-    return true;
-  }
-  return false;
-}
