@@ -9,6 +9,7 @@
 
 #include "models/json.h"
 #include "server_fixture.h"
+#include "support/closed_year.h"
 
 namespace zelvora {
 namespace {
@@ -38,9 +39,22 @@ protected:
              R"({"ledger_id":)" + std::to_string(sales) + R"(,"amount":800,"is_debit":false}],)"
              R"("inventory":[{"stock_item_id":)" + std::to_string(rice) +
              R"(,"item_name":"Basmati Rice Premium 10kg","quantity":7,"rate":114.2857,"amount":800}]})");
-        post(R"({"voucher_type":"Receipt","voucher_number":"R-0","date":"2025-06-01","total_amount":99,)"
-             R"("entries":[{"ledger_id":)" + std::to_string(cash) + R"(,"amount":99,"is_debit":true},)"
-             R"({"ledger_id":)" + std::to_string(party) + R"(,"amount":99,"is_debit":false}]})");
+        // The books refuse a new voucher of a closed year: it is posted as
+        // it was back then.
+        Voucher old;
+        old.company_id = 1;
+        old.voucher_type = "Receipt";
+        old.voucher_number = "R-0";
+        old.date = "2025-06-01";
+        old.total_amount = 99;
+        old.entries.resize(2);
+        old.entries[0].ledger_id = cash;
+        old.entries[0].amount = 99;
+        old.entries[0].is_debit = true;
+        old.entries[1].ledger_id = party;
+        old.entries[1].amount = 99;
+        auto posted = testing::post_in_any_year(*db_, old);
+        ASSERT_TRUE(posted.ok()) << posted.error();
     }
 
     std::map<std::string, int64_t> ids_of(const char* path) {
@@ -99,7 +113,7 @@ TEST_F(BalancesRouteTest, NothingAskedIsNothingAnswered) {
 }
 
 TEST_F(BalancesRouteTest, BadListsAndOtherCompaniesAreRefused) {
-    ASSERT_EQ(server().post("/api/companies", R"({"name":"Second Co","state":"Kerala","state_code":"32"})").status,
+    ASSERT_EQ(server().post("/api/companies", R"({"name":"Second Co","financial_year_from":"2026-04-01","state":"Kerala","state_code":"32"})").status,
               200u);
     const std::string cash = std::to_string(ids_.at("Cash"));
     std::string many;
