@@ -33,28 +33,31 @@ std::optional<int64_t> int_param(std::string_view target, std::string_view key, 
     return parse_int64(*text);
 }
 
-bool is_iso_date(std::string_view text) {
-    if (text.size() != 10 || text[4] != '-' || text[7] != '-') return false;
-    for (size_t i : {0, 1, 2, 3, 5, 6, 8, 9})
-        if (text[i] < '0' || text[i] > '9') return false;
-    return true;
-}
-
 // The optional `from` and `to` dates of a report; absent or empty values
-// leave that end open. A value that is no YYYY-MM-DD date is refused.
+// leave that end to the report. A value that is no real YYYY-MM-DD date is
+// refused.
 Result<ReportPeriod> period_param(std::string_view target) {
     ReportPeriod period;
     for (auto [key, end] : {std::pair{"from=", &period.from}, std::pair{"to=", &period.to}}) {
         auto text = query_param(target, key);
         if (!text || text->empty()) continue;
-        if (!is_iso_date(*text))
+        auto day = Date::parse_iso(*text);
+        if (!day)
             return fail(std::string("The ") + (end == &period.from ? "from" : "to") +
-                        " date must be written as YYYY-MM-DD");
-        *end = std::string(*text);
+                        " date must be a real date written as YYYY-MM-DD");
+        *end = *day;
     }
     if (period.from && period.to && *period.from > *period.to)
         return fail("The period's from date is after its to date");
     return period;
+}
+
+// A report of a period: the period's error, or `run(period)`'s answer.
+template <class Run>
+HttpResponse over_period(const HttpRequest& req, Run&& run) {
+    auto period = period_param(req.target);
+    if (!period) return respond_error(period.error());
+    return json_or_error(run(*period));
 }
 
 }  // namespace
@@ -80,44 +83,67 @@ HttpResponse daybook(ServerContext& ctx, const HttpRequest& req) {
 }
 
 HttpResponse trial_balance(ServerContext& ctx, const HttpRequest& req) {
-    auto period = period_param(req.target);
-    if (!period) return respond_error(period.error());
-    return json_or_error(Reports::get_trial_balance(ctx.books(), company_param(req.target), *period));
+    return over_period(req, [&](const ReportPeriod& p) {
+        return Reports::get_trial_balance(ctx.books(), company_param(req.target), p);
+    });
 }
 
 HttpResponse profit_loss(ServerContext& ctx, const HttpRequest& req) {
-    return json_or_error(Reports::get_pnl(ctx.books(), company_param(req.target)));
+    return over_period(req, [&](const ReportPeriod& p) {
+        return Reports::get_pnl(ctx.books(), company_param(req.target), p);
+    });
 }
 
 HttpResponse balance_sheet(ServerContext& ctx, const HttpRequest& req) {
-    return json_or_error(Reports::get_balance_sheet(ctx.books(), company_param(req.target)));
+    return over_period(req, [&](const ReportPeriod& p) {
+        return Reports::get_balance_sheet(ctx.books(), company_param(req.target), p);
+    });
 }
 
 HttpResponse stock_summary(ServerContext& ctx, const HttpRequest& req) {
-    return json_or_error(Reports::get_stock_summary(ctx.books(), company_param(req.target)));
+    return over_period(req, [&](const ReportPeriod& p) {
+        return Reports::get_stock_summary(ctx.books(), company_param(req.target), p);
+    });
 }
 
 HttpResponse outstandings(ServerContext& ctx, const HttpRequest& req) {
-    return json_or_error(Reports::get_outstandings(ctx.books(), company_param(req.target)));
+    return over_period(req, [&](const ReportPeriod& p) {
+        return Reports::get_outstandings(ctx.books(), company_param(req.target), p);
+    });
 }
 
 HttpResponse dashboard(ServerContext& ctx, const HttpRequest& req) {
     auto period = period_param(req.target);
     if (!period) return respond_error(period.error());
-    if (period->empty()) return respond_json(Reports::get_dashboard(ctx.books(), company_param(req.target)));
-    return json_or_error(Reports::get_dashboard(ctx.books(), company_param(req.target), *period));
+    auto digest = Reports::get_dashboard(ctx.books(), company_param(req.target), *period, ctx.today());
+    // The year's dashboard never fails: what cannot be read shows as zeros.
+    if (!digest && period->empty()) return respond_json(DashboardReport{});
+    return json_or_error(digest);
 }
 
 HttpResponse ratio_analysis(ServerContext& ctx, const HttpRequest& req) {
-    return json_or_error(Reports::get_ratio_analysis(ctx.books(), company_param(req.target)));
+    return over_period(req, [&](const ReportPeriod& p) {
+        return Reports::get_ratio_analysis(ctx.books(), company_param(req.target), p);
+    });
 }
 
 HttpResponse ageing_analysis(ServerContext& ctx, const HttpRequest& req) {
-    return json_or_error(Reports::get_ageing_analysis(ctx.books(), company_param(req.target)));
+    // Ages count to `as_of` when given, else to today.
+    Date as_of = ctx.today();
+    if (auto text = query_param(req.target, "as_of="); text && !text->empty()) {
+        auto day = Date::parse_iso(*text);
+        if (!day) return respond_error("The as_of date must be a real date written as YYYY-MM-DD");
+        as_of = *day;
+    }
+    return over_period(req, [&](const ReportPeriod& p) {
+        return Reports::get_ageing_analysis(ctx.books(), company_param(req.target), as_of, p);
+    });
 }
 
 HttpResponse cash_flow(ServerContext& ctx, const HttpRequest& req) {
-    return respond_json(Reports::get_cash_flow(ctx.books(), company_param(req.target)));
+    return over_period(req, [&](const ReportPeriod& p) {
+        return Result<CashFlowReport>(Reports::get_cash_flow(ctx.books(), company_param(req.target), p));
+    });
 }
 
 HttpResponse audit_trail(ServerContext& ctx, const HttpRequest& req) {
