@@ -189,7 +189,8 @@ Money LedgerBook::total(StatementHead h, Money LedgerBalance::*field) const {
     return sum;
 }
 
-Result<LedgerBook> read_ledger_book(sqlite3* db, int64_t company_id, const BookDates& dates) {
+Result<LedgerBook> read_ledger_book(sqlite3* db, int64_t company_id, const BookDates& dates,
+                                    const std::function<bool(GroupRole)>& keep) {
     LedgerBook book;
     book.dates = dates;
     auto roles = read_group_roles(db, company_id);
@@ -227,6 +228,7 @@ Result<LedgerBook> read_ledger_book(sqlite3* db, int64_t company_id, const BookD
         }
         l.stored_opening = side.ok() && is_debit != 0 ? opening : -opening;
         l.role = book.roles.role_of(group_id, l.group_name);
+        if (keep && !keep(l.role)) continue;
         l.head = statement_head(l.role);
         book.stored_openings += l.stored_opening;
         index.emplace(l.id, book.ledgers.size());
@@ -241,33 +243,60 @@ Result<LedgerBook> read_ledger_book(sqlite3* db, int64_t company_id, const BookD
 
     if (dates.has_year) {
         // ?1 company, ?2/?3 every date summed, ?4/?5 the period, then two
-        // per range.
-        const std::string sql =
-            "SELECT e.ledger_id, "
-            "TOTAL(CASE WHEN v.date BETWEEN ?4 AND ?5 AND e.is_debit = 1 THEN e.amount END), "
-            "TOTAL(CASE WHEN v.date BETWEEN ?4 AND ?5 AND e.is_debit = 0 THEN e.amount END)" +
-            range_columns(ranges, 6, "CASE WHEN e.is_debit = 1 THEN e.amount ELSE -e.amount END") +
-            " FROM voucher_entries e JOIN vouchers v ON v.id = e.voucher_id "
-            "WHERE v.company_id = ?1 AND v.date BETWEEN ?2 AND ?3 AND " + kAccountingVoucherSql +
-            " GROUP BY e.ledger_id";
-        auto mq = sqlite::Statement::prepare(db, sql.c_str());
-        if (!mq) return mq.take_error();
-        mq->bind_all(company_id, ranges.lo().iso(), ranges.hi().iso(), dates.from.iso(), dates.to.iso());
-        bind_ranges(*mq, ranges, 6);
-        for (;;) {
-            auto more = mq->step();
-            if (!more) return more.take_error();
-            if (!*more) break;
-            int64_t ledger_id = 0;
-            sqlite::RowReader r(*mq);
-            r >> ledger_id;
-            if (!r.ok()) return r.status().take_error();
-            auto it = index.find(ledger_id);
-            if (it == index.end()) continue;
-            LedgerSums& s = sums[it->second];
-            r >> s.debit >> s.credit;
-            for (auto& v : s.ranges) r >> v;
-            if (!r.ok()) return r.status().take_error();
+        // per range. The first pass sums every voucher through the covering
+        // indexes; the second, through the voucher-type index, the few
+        // orders and memoranda, which are taken out again: testing each
+        // voucher's type in the first pass would fetch every voucher row.
+        // When the period is all that is summed its dates need no test.
+        const bool period_only = ranges.list().empty();
+        // A report of a few ledgers reads only their entries, through the
+        // ledger index.
+        std::vector<int64_t> kept;
+        for (const auto& l : book.ledgers) kept.push_back(l.id);
+        const int only_param = 6 + 2 * static_cast<int>(ranges.list().size());
+        const std::string only_these =
+            keep ? " AND +e.ledger_id IN (SELECT value FROM json_each(?" + std::to_string(only_param) + "))" : "";
+        const std::string debit = period_only ? "e.is_debit = 1" : "v.date BETWEEN ?4 AND ?5 AND e.is_debit = 1";
+        const std::string credit = period_only ? "e.is_debit = 0" : "v.date BETWEEN ?4 AND ?5 AND e.is_debit = 0";
+        for (const bool non_accounting : {false, true}) {
+            const std::string sql =
+                "SELECT e.ledger_id, TOTAL(CASE WHEN " + debit + " THEN e.amount END), TOTAL(CASE WHEN " + credit +
+                " THEN e.amount END)" +
+                range_columns(ranges, 6, "CASE WHEN e.is_debit = 1 THEN e.amount ELSE -e.amount END") +
+                (non_accounting ? " FROM vouchers v JOIN voucher_entries e ON e.voucher_id = v.id "
+                                  "WHERE v.company_id = ?1 AND v.voucher_type IN " ZELVORA_NON_ACCOUNTING_TYPES
+                                  " AND +v.date BETWEEN ?2 AND ?3"
+                                : " FROM voucher_entries e JOIN vouchers v ON v.id = e.voucher_id "
+                                  "WHERE v.company_id = ?1 AND v.date BETWEEN ?2 AND ?3") +
+                " AND ?5 IS NOT NULL" + only_these + " GROUP BY e.ledger_id";
+            auto mq = sqlite::Statement::prepare(db, sql.c_str());
+            if (!mq) return mq.take_error();
+            mq->bind_all(company_id, ranges.lo().iso(), ranges.hi().iso(), dates.from.iso(), dates.to.iso());
+            bind_ranges(*mq, ranges, 6);
+            if (keep) mq->bind(only_param, id_list(kept));
+            const int sign = non_accounting ? -1 : 1;
+            for (;;) {
+                auto more = mq->step();
+                if (!more) return more.take_error();
+                if (!*more) break;
+                int64_t ledger_id = 0;
+                sqlite::RowReader r(*mq);
+                r >> ledger_id;
+                if (!r.ok()) return r.status().take_error();
+                auto it = index.find(ledger_id);
+                if (it == index.end()) continue;
+                LedgerSums& s = sums[it->second];
+                Money d, c;
+                r >> d >> c;
+                s.debit += d * sign;
+                s.credit += c * sign;
+                for (auto& v : s.ranges) {
+                    Money m;
+                    r >> m;
+                    v += m * sign;
+                }
+                if (!r.ok()) return r.status().take_error();
+            }
         }
     }
 
@@ -322,11 +351,13 @@ Result<std::vector<ItemValuation>> read_item_valuations(sqlite3* db, int64_t com
     // every date summed, ?4/?5 the period, then two per range (three
     // columns each: quantity in, amount in, quantity out).
     std::string columns;
+    // When the period is all that is summed its dates need no test.
+    const bool period_only = ranges.list().empty();
     auto add_columns = [&](const std::string& lo, const std::string& hi, const std::string& tag) {
-        const std::string when = "v.date BETWEEN " + lo + " AND " + hi;
-        columns += ", TOTAL(CASE WHEN " + when + " AND v.voucher_type IN (" INWARD_TYPES ") THEN ie.quantity END) AS qi" + tag;
-        columns += ", TOTAL(CASE WHEN " + when + " AND v.voucher_type IN (" INWARD_TYPES ") THEN ie.amount END) AS ai" + tag;
-        columns += ", TOTAL(CASE WHEN " + when + " AND v.voucher_type IN (" OUTWARD_TYPES ") THEN ie.quantity END) AS qo" + tag;
+        const std::string when = period_only ? std::string() : "v.date BETWEEN " + lo + " AND " + hi + " AND ";
+        columns += ", TOTAL(CASE WHEN " + when + "v.voucher_type IN (" INWARD_TYPES ") THEN ie.quantity END) AS qi" + tag;
+        columns += ", TOTAL(CASE WHEN " + when + "v.voucher_type IN (" INWARD_TYPES ") THEN ie.amount END) AS ai" + tag;
+        columns += ", TOTAL(CASE WHEN " + when + "v.voucher_type IN (" OUTWARD_TYPES ") THEN ie.quantity END) AS qo" + tag;
     };
     add_columns("?4", "?5", "p");
     std::string outer = ", COALESCE(m.qip, 0.0), COALESCE(m.aip, 0.0), COALESCE(m.qop, 0.0)";
@@ -340,7 +371,7 @@ Result<std::vector<ItemValuation>> read_item_valuations(sqlite3* db, int64_t com
         " FROM stock_items s LEFT JOIN units u ON u.id = s.unit_id "
         "LEFT JOIN (SELECT ie.stock_item_id AS item_id" + columns +
         "  FROM inventory_entries ie NOT INDEXED CROSS JOIN vouchers v ON v.id = ie.voucher_id "
-        "  WHERE v.company_id = ?1 AND v.date BETWEEN ?2 AND ?3 "
+        "  WHERE v.company_id = ?1 AND v.date BETWEEN ?2 AND ?3 AND ?5 IS NOT NULL "
         "  AND v.voucher_type IN (" INWARD_TYPES ", " OUTWARD_TYPES ") "
         "  GROUP BY ie.stock_item_id) m ON m.item_id = s.id "
         "WHERE s.company_id = ?1 ORDER BY s.name";

@@ -18,6 +18,7 @@
 #include <sqlite3.h>
 
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <string>
 #include <vector>
@@ -89,8 +90,11 @@ struct LedgerBook {
 };
 
 // Two statements: the groups with the ledgers, and the entries of the
-// dates that the balances need, summed per ledger.
-Result<LedgerBook> read_ledger_book(sqlite3* db, int64_t company_id, const BookDates& dates);
+// dates that the balances need, summed per ledger. With `keep`, only the
+// ledgers of the roles it keeps (and no reserves line: the book is then
+// partial).
+Result<LedgerBook> read_ledger_book(sqlite3* db, int64_t company_id, const BookDates& dates,
+                                    const std::function<bool(GroupRole)>& keep = {});
 
 struct ItemValuation {
     std::string name;

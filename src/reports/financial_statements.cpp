@@ -201,13 +201,36 @@ CashFlowReport cash_flow_of(const LedgerBook& book) {
     return r;
 }
 
+namespace {
+
+// The items' stored opening values, for a trial balance of the current
+// year: the one stock figure it needs, without valuing any movement.
+Result<std::vector<ItemValuation>> stored_item_openings(sqlite3* db, int64_t company_id) {
+    auto q = sqlite::Statement::prepare(db,
+        "SELECT opening_qty, opening_rate, opening_val FROM stock_items WHERE company_id = ?1");
+    if (!q) return q.take_error();
+    q->bind_all(company_id);
+    return sqlite::query_all<ItemValuation>(*q, [](sqlite::RowReader& r) {
+        double qty = 0, rate = 0, value = 0;
+        r >> qty >> rate >> value;
+        ItemValuation item;
+        item.year_opening_value = Money::from_rupees(opening_stock_value(qty, rate, value));
+        return item;
+    });
+}
+
+}  // namespace
+
 Result<TrialBalanceReport> trial_balance(sqlite3* db, int64_t company_id, const ReportPeriod& period) {
     auto dates = resolve_dates(db, company_id, period);
     if (!dates) return dates.take_error();
-    auto basis = read_basis(db, company_id, *dates);
-    if (!basis) return basis.take_error();
-    if (basis->book.unreadable_opening) return *basis->book.unreadable_opening;
-    return trial_balance_of(*basis);
+    auto book = read_ledger_book(db, company_id, *dates);
+    if (!book) return book.take_error();
+    if (book->unreadable_opening) return *book->unreadable_opening;
+    auto items = dates->ytd_start == dates->anchor() ? stored_item_openings(db, company_id)
+                                                      : read_item_valuations(db, company_id, *dates);
+    if (!items) return items.take_error();
+    return trial_balance_of(Basis{std::move(*book), std::move(*items)});
 }
 
 Result<PnLReport> pnl(sqlite3* db, int64_t company_id, const ReportPeriod& period) {
@@ -239,7 +262,7 @@ Result<RatioAnalysisReport> ratio_analysis(sqlite3* db, int64_t company_id, cons
 Result<CashFlowReport> cash_flow(sqlite3* db, int64_t company_id, const ReportPeriod& period) {
     auto dates = resolve_dates(db, company_id, period);
     if (!dates) return dates.take_error();
-    auto book = read_ledger_book(db, company_id, *dates);
+    auto book = read_ledger_book(db, company_id, *dates, is_cash_or_bank_role);
     if (!book) return book.take_error();
     return cash_flow_of(*book);
 }

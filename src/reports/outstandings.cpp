@@ -144,8 +144,7 @@ Result<OutstandingReport> outstandings(sqlite3* db, int64_t company_id, const Bo
             std::string("SELECT e.ledger_id, e.is_debit, e.amount, e.bill_ref_type, e.bill_ref_no, v.id, "
                         "v.voucher_type, v.voucher_number, v.date "
                         "FROM voucher_entries e NOT INDEXED CROSS JOIN vouchers v ON v.id = e.voucher_id "
-                        "WHERE v.company_id = ?1 AND v.date BETWEEN ?2 AND ?3 AND ") +
-            kAccountingVoucherSql;
+                        "WHERE v.company_id = ?1 AND v.date BETWEEN ?2 AND ?3");
         auto q = sqlite::Statement::prepare(db, sql.c_str());
         if (!q) return q.take_error();
         q->bind_all(company_id, dates.anchor().iso(), dates.to.iso());
@@ -167,7 +166,7 @@ Result<OutstandingReport> outstandings(sqlite3* db, int64_t company_id, const Bo
             Line line;
             sqlite::RowReader r(*q, 1);
             r >> is_debit >> amount >> ref_type >> ref_no >> line.voucher_id >> type >> line.number >> line.date;
-            if (!r.ok() || amount.is_zero()) continue;
+            if (!r.ok() || amount.is_zero() || !is_accounting_voucher_type(type)) continue;
             line.debit = is_debit == 1;
             line.left = amount.abs();
             if (amount.is_negative()) line.debit = !line.debit;
