@@ -95,7 +95,9 @@ test('statement matching: columns by whole word, side, paise, unreadable dates, 
   assert.deepEqual(await cellTexts(page, 'brs-match-table-body'), [
     ['R-2', '2026-04-11', '2026-04-15', '₹1000.00', 'Matched ✓'],
     ['R-1', '2026-04-10', '2026-04-16', '₹1000.00', 'Matched ✓'],
-    // The third 1000.00 finds only 1000.02, two paise away: no pair.
+    // The third 1000.00 finds only 1000.02, two paise away: no pair, so it
+    // is listed as a statement row with no book entry.
+    ['CASH DEP', '-', '2026-04-17', '₹1000.00', 'Not in the books: deposit ✗'],
     ['P-1', '2026-04-12', '2026-04-18', '₹2500.00', 'Matched ✓'],
     ['R-6', '2026-04-08', '2026-04-19', '₹125000.00', 'Matched ✓'],
     ['R-3', '2026-04-13', '2026-04-20', '₹2500.00', 'Matched ✓'],
@@ -103,6 +105,20 @@ test('statement matching: columns by whole word, side, paise, unreadable dates, 
     ['-', '-', 'Someday', '₹888.00', 'Unreadable date ✗'],
     ['R-8', '2026-04-06', LOCAL_TODAY, '₹4321.00', 'Matched ✓'],
   ]);
+  // The statement's closing balance beside the books', once the pairs are
+  // applied: the books' balance less what the bank still has not cleared.
+  const { data: report } = await apiJson('GET', `/api/reports/brs?ledger_id=${bank}`);
+  const paired = new Set(['R-2', 'R-1', 'P-1', 'R-6', 'R-3', 'R-8']);
+  let byBooks = Math.round(report.balance_as_per_company_books * 100);
+  for (const e of report.entries) {
+    if (!e.is_reconciled && !paired.has(e.voucher_number)) byBooks += (e.is_debit ? -1 : 1) * Math.round(e.amount * 100);
+  }
+  const difference = 28398600 - byBooks;
+  const explained = difference === 100000 ? 'Explained by the 1 statement row(s) not in the books: enter or explain them.'
+    : 'The 1 statement row(s) not in the books explain ₹1000.00; ₹' + ((difference - 100000) / 100).toFixed(2)
+      + ' is not explained by them.';
+  assert.equal(await page.locator('#brs-statement-balance').textContent(), 'Statement closing balance ₹283986.00 · by the books ₹'
+    + (byBooks / 100).toFixed(2) + ' · difference ₹' + (difference / 100).toFixed(2) + '. ' + explained);
   const apply = page.locator('#btn-execute-brs-reconcile');
   assert.equal(await apply.textContent(), '✅ Apply Batch Reconciliation (6 Entries)');
   assert.equal(await apply.isEnabled(), true);

@@ -100,6 +100,7 @@ function openVoucherModal(vchType) {
   byId('vch-narration').value = '';
   openModal('voucher-modal');
   calcVoucherTotal();
+  if (typeof refreshAgstRefBills === 'function') refreshAgstRefBills();
 }
 
 function switchVoucherType(vchType) {

@@ -65,17 +65,17 @@ function buildItemVoucher(head) {
     refuse('Cannot save: this company has no ' + (salesSide ? 'sales' : 'purchase') + ' account ledger (a ledger under "'
       + (salesSide ? 'Sales Accounts' : 'Purchase Accounts') + '").');
   }
-  const entries = [leg(party, grand, partyDebit, head.billRef, head.voucher_number),
-    leg(account, subtotal, !partyDebit, head.billRef, head.voucher_number)];
+  const entries = [leg(party, grand, partyDebit, head.billRef, head.refNumber),
+    leg(account, subtotal, !partyDebit, head.billRef, head.refNumber)];
   if (tax > 0.001) {
     if (isInterState(party).inter) {
-      entries.push(leg(namedLedger('IGST'), tax, !partyDebit, head.billRef, head.voucher_number));
+      entries.push(leg(namedLedger('IGST'), tax, !partyDebit, head.billRef, head.refNumber));
     } else {
       const cgst = round2(tax / 2);
       const cgstLedger = namedLedger('CGST');
       const sgstLedger = namedLedger('SGST');
-      entries.push(leg(cgstLedger, cgst, !partyDebit, head.billRef, head.voucher_number));
-      entries.push(leg(sgstLedger, round2(tax - cgst), !partyDebit, head.billRef, head.voucher_number));
+      entries.push(leg(cgstLedger, cgst, !partyDebit, head.billRef, head.refNumber));
+      entries.push(leg(sgstLedger, round2(tax - cgst), !partyDebit, head.billRef, head.refNumber));
     }
   }
   return { entries, inventory, total: grand };
@@ -95,7 +95,7 @@ function buildDrCrVoucher(head) {
   if (Math.abs(a.amount - b.amount) > 0.001) refuse('Debit and Credit amounts must be exactly equal!');
   const entries = [a, b].map((x) => ({
     ledger_id: x.id, ledger_name: x.ledger ? x.ledger.name : 'Ledger', amount: x.amount, is_debit: x.debit,
-    bill_ref_type: head.billRef, bill_ref_no: head.voucher_number,
+    bill_ref_type: head.billRef, bill_ref_no: head.refNumber,
   }));
   return { entries, inventory: [], total: a.amount };
 }
@@ -191,6 +191,9 @@ function buildVoucherRecord() {
     billRef: byId('vch-bill-ref-type').value,
     party,
   };
+  // Against a bill the lines name that bill; otherwise this voucher's number.
+  head.refNumber = head.billRef === 'Agst Ref' ? agstRefBillNumber() : head.voucher_number;
+  if (head.billRef === 'Agst Ref' && !head.refNumber) refuse('Cannot save: choose the bill this voucher is against.');
   const built = currentEntryMode === 'item' ? buildItemVoucher(head) : buildDrCrVoucher(head);
   const record = {
     company_id: activeCompanyId(),
