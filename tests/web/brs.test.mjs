@@ -171,12 +171,13 @@ test('the statement readers: dates, fields, columns and amounts', async () => {
   assert.deepEqual(out.dates, [['2026-10-15', true], ['2026-03-05', true], ['2026-01-09', true], ['2026-10-15', true],
     ['15 Oct 2026', false], [LOCAL_TODAY, true], ['2026-02-31', false], ['2026-Foo-15', false]]);
   assert.deepEqual(out.fields, ['a', '1,25,000.00', 'say hi', '']);
+  // The description and balance columns, where the statement has them.
   assert.deepEqual(out.columns, [
-    { date: 0, debit: 2, credit: 3, amount: -1 },
-    { date: 0, debit: -1, credit: -1, amount: 3 },
-    { date: 0, debit: 4, credit: 5, amount: -1 },
-    { date: 0, debit: -1, credit: -1, amount: 3 },
-    { date: 0, debit: -1, credit: -1, amount: 1 },
+    { date: 0, debit: 2, credit: 3, amount: -1, description: 1, balance: 4 },
+    { date: 0, debit: -1, credit: -1, amount: 3, description: 1, balance: -1 },
+    { date: 0, debit: 4, credit: 5, amount: -1, description: 1, balance: 6 },
+    { date: 0, debit: -1, credit: -1, amount: 3, description: -1, balance: -1 },
+    { date: 0, debit: -1, credit: -1, amount: 1, description: -1, balance: -1 },
   ]);
   // One paisa apart pairs, two do not, whatever the floating-point error.
   const pairs = await page.evaluate(() => matchStatementRows(

@@ -165,7 +165,7 @@ async function queryRavDecision(text) {
     setText('rav-confidence-tag', label + ' • Single-Pass Decision (' + latency + 'ms)');
     // The party ledger's role says its nature; the decision only when the
     // ledger is not known.
-    const roleNature = activeSmartParsedData ? smartNatureOf(activeSmartParsedData.partyName) : '';
+    const roleNature = activeSmartParsedData ? smartNatureOf(activeSmartParsedData) : '';
     if (roleNature) setText('rav-nature-tag', 'Nature: ' + roleNature);
     else if (natureDecision.choice) setText('rav-nature-tag', 'Nature: ' + natureDecision.choice);
 
@@ -186,7 +186,7 @@ async function queryRavDecision(text) {
 }
 
 function showSmartNature(parse) {
-  const nature = smartNatureOf(parse.partyName);
+  const nature = smartNatureOf(parse);
   if (nature) setText('rav-nature-tag', 'Nature: ' + nature);
 }
 

@@ -125,8 +125,11 @@ const SMART_ROLE_NATURE = {
   'Loans (Liability)': 'Loan', 'Sales Accounts': 'Sales', 'Purchase Accounts': 'Purchase',
 };
 
-function smartNatureOf(partyName) {
-  const lower = String(partyName || '').toLowerCase();
+// Only for a ledger the text names: a party put in when none was named is a
+// guess, and says nothing of the nature.
+function smartNatureOf(parse) {
+  if (!parse || !parse.partyNamed) return '';
+  const lower = String(parse.partyName || '').toLowerCase();
   const ledger = smartLedgers().find((l) => String(l.name || '').toLowerCase() === lower);
   return ledger ? SMART_ROLE_NATURE[smartLedgerRole(ledger)] || '' : '';
 }
@@ -171,6 +174,7 @@ function parseSmartCommand(text) {
   });
   if (byLedger) {
     parse.partyName = byLedger.name;
+    parse.partyNamed = true;
   } else {
     const hindi = trimmed.match(/^(?:aaj\s+|kal\s+)?([A-Za-z0-9\s]+?)\s+(?:ko|se)\b/i);
     const english = trimmed.match(/(?:to|from)\s+([A-Za-z0-9\s]+?)(?:\s+(?:for|via|rs|inr|cash|gpay|bank|credited|debited|through|\d+)|$)/i);
@@ -218,6 +222,7 @@ function parseSmsCommand(text) {
   });
   if (byLedger) {
     parse.partyName = byLedger.name;
+    parse.partyNamed = true;
   } else {
     const words = trimmed.match(/(?:from|to|by\s+upi\/[^\/]+\/|transfer\s+to\s+)([A-Za-z\s]+?)(?:\s+(?:on|ref|upi|via|a\/c|\d)|$)/i);
     parse.partyName = words && words[1].trim()
