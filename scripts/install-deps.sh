@@ -1,24 +1,41 @@
 #!/usr/bin/env bash
-# Installs what building, running and testing Zelvora needs on Debian 12.
+# Installs what Zelvora needs on Debian 12, for one purpose:
+#   install-deps.sh run    building and running the program (`make run`)
+#   install-deps.sh        that and everything the tests and benchmarks need
+#   install-deps.sh fuzz   that and clang for the fuzz targets
 # Idempotent: packages already present are skipped, so repeated runs are quick.
 set -euo pipefail
 
+purpose="${1:-test}"
+case "$purpose" in
+  run | test | fuzz) ;;
+  *) echo "usage: $0 [run|test|fuzz]" >&2; exit 2 ;;
+esac
+
+# The program: compiler and libraries, and node, which joins and checks the
+# page at build time.
 PACKAGES=(
   g++ cmake make pkg-config
-  libsqlite3-dev sqlite3
+  libsqlite3-dev
   libboost-dev
   nlohmann-json3-dev
   libssl-dev
-  libgtest-dev googletest
-  libbenchmark-dev
-  libxml2-utils
-  nodejs npm
-  chromium
-  zbar-tools
-  fonts-noto-color-emoji
+  nodejs
 )
+if [ "$purpose" != run ]; then
+  PACKAGES+=(
+    sqlite3
+    libgtest-dev googletest
+    libbenchmark-dev
+    libxml2-utils
+    npm
+    chromium
+    zbar-tools
+    fonts-noto-color-emoji
+  )
+fi
 # `make fuzz` alone needs clang with its libFuzzer and sanitizer runtimes.
-if [ "${1:-}" = fuzz ]; then
+if [ "$purpose" = fuzz ]; then
   PACKAGES+=(clang libclang-rt-14-dev)
 fi
 
@@ -31,7 +48,7 @@ done
 # npm may come with node itself rather than as a Debian package.
 if command -v npm >/dev/null 2>&1; then
   filtered=()
-  for p in "${missing[@]}"; do [ "$p" = npm ] || filtered+=("$p"); done
+  for p in "${missing[@]+"${missing[@]}"}"; do [ "$p" = npm ] || filtered+=("$p"); done
   missing=("${filtered[@]+"${filtered[@]}"}")
 fi
 
@@ -44,11 +61,14 @@ if [ "${#missing[@]}" -gt 0 ]; then
   $SUDO apt-get install -y --no-install-recommends "${missing[@]}" </dev/null
 fi
 
+[ "$purpose" = run ] && exit 0
+
 # The browser tests drive Debian's chromium through playwright-core and
 # check the page's QR codes against an independent encoder (qrcode) and
 # decoder (zbarimg); the lock file pins the versions and no browser is ever
-# downloaded.
+# downloaded. npm ci runs again whenever node_modules no longer holds what
+# the lock file pins (a fresh clone, or a lock file changed by a pull).
 here="$(cd "$(dirname "$0")/.." && pwd)"
-if [ -f "$here/package.json" ] && { [ ! -d "$here/node_modules/playwright-core" ] || [ ! -d "$here/node_modules/qrcode" ]; }; then
+if [ -f "$here/package-lock.json" ] && ! node "$here/scripts/node-modules-current.mjs" "$here"; then
   (cd "$here" && PLAYWRIGHT_SKIP_BROWSER_DOWNLOAD=1 npm ci --no-audit --no-fund </dev/null)
 fi

@@ -41,12 +41,15 @@ constexpr char kMagic[4] = {'Z', 'V', 'B', '1'};
 constexpr char kSqliteMagic[16] = "SQLite format 3";  // with its terminating zero byte
 constexpr int kPagesPerStep = 100;
 constexpr auto kStepPause = std::chrono::milliseconds(100);
-// How long the copy waits on a live file that stays busy or locked without
-// any page going across before it gives up and says so.
-constexpr auto kBusyLimit = std::chrono::seconds(10);
 constexpr std::size_t kChunk = 1 << 20;
 
 std::string errno_text(int err) { return std::strerror(err); }
+
+// "10 seconds", or milliseconds for a limit that is not whole seconds.
+std::string busy_limit_text(std::chrono::milliseconds limit) {
+    if (limit.count() % 1000 == 0) return std::to_string(limit.count() / 1000) + " seconds";
+    return std::to_string(limit.count()) + " ms";
+}
 
 std::uint64_t now_millis() {
     auto ms = std::chrono::duration_cast<std::chrono::milliseconds>(
@@ -329,12 +332,11 @@ Status Database::restore_copy_locked(sqlite3* source) {
         if (rc == SQLITE_OK) {
             last_progress = now;
         } else if (rc == SQLITE_BUSY || rc == SQLITE_LOCKED) {
-            if (now - last_progress >= kBusyLimit) {
+            if (now - last_progress >= restore_busy_limit_) {
                 // Finishing an unfinished copy rolls it back: the live file stays as it was.
                 sqlite3_backup_finish(backup);
                 return fail(std::string("Restore execution failed: ") + sqlite3_errstr(rc) + " (no progress for " +
-                            std::to_string(std::chrono::duration_cast<std::chrono::seconds>(kBusyLimit).count()) +
-                            " seconds; the books were not changed)");
+                            busy_limit_text(restore_busy_limit_) + "; the books were not changed)");
             }
         } else {
             sqlite3_backup_finish(backup);

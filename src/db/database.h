@@ -11,6 +11,7 @@
 #include <sqlite3.h>
 
 #include <atomic>
+#include <chrono>
 #include <cstdint>
 #include <memory>
 #include <mutex>
@@ -133,6 +134,12 @@ public:
     // file of its own, read without holding it in memory; the file is left
     // in place.
     Result<JsonValue> restore_from_backup_file(const std::string& path);
+    // How long a restore's copy waits on a live file that stays busy or
+    // locked, with no page going across, before it gives up and says so.
+    void set_restore_busy_limit(std::chrono::milliseconds limit) {
+        std::lock_guard<std::mutex> lock(mutex_);
+        restore_busy_limit_ = limit;
+    }
 
     // --- Own SQL of other subsystems -------------------------------------
     // Takes the connection lock, calls f(sqlite3*) and returns what f
@@ -232,6 +239,7 @@ private:
     sqlite3* conn_ = nullptr;
     std::string path_;
     std::atomic<std::uint64_t> generation_{0};
+    std::chrono::milliseconds restore_busy_limit_{std::chrono::seconds(10)};
 };
 
 }  // namespace zelvora

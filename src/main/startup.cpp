@@ -36,6 +36,35 @@ fs::path prepare_data_folder(const fs::path& base) {
     return data;
 }
 
+namespace {
+
+Result<uint16_t> port_setting(const char* name, uint16_t fallback) {
+    const char* value = std::getenv(name);
+    if (value == nullptr || *value == '\0') return fallback;
+    const std::string text(value);
+    unsigned long port = 0;
+    bool digits = true;
+    for (char c : text) {
+        if (c < '0' || c > '9') digits = false;
+        else if (port <= 65535) port = port * 10 + static_cast<unsigned long>(c - '0');
+    }
+    if (!digits || port < 1 || port > 65535)
+        return fail(std::string(name) + " must be a port number from 1 to 65535, not \"" + text + "\"");
+    return static_cast<uint16_t>(port);
+}
+
+}  // namespace
+
+Result<Ports> ports_from_environment() {
+    auto page = port_setting("ZELVORA_PAGE_PORT", kPagePort);
+    if (!page) return page.take_error();
+    auto tally = port_setting("ZELVORA_TALLY_PORT", kTallyPort);
+    if (!tally) return tally.take_error();
+    if (*page == *tally)
+        return fail("ZELVORA_PAGE_PORT and ZELVORA_TALLY_PORT must differ; both are " + std::to_string(*page));
+    return Ports{*page, *tally};
+}
+
 bool loopback_port_answers(uint16_t port) {
     const int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
     if (fd < 0) return false;
@@ -75,6 +104,12 @@ void serve_or_report(const char* prefix, Serve&& serve) {
 }  // namespace
 
 int run_zelvora() {
+    const auto ports = ports_from_environment();
+    if (!ports.ok()) {
+        std::cerr << "[Zelvora] " << ports.error() << "\n" << std::flush;
+        return 1;
+    }
+
     // A copy of this program that was killed (during a restore, say) leaves
     // its private temporary folders behind, each holding a copy of the books.
     platform::remove_leftover_temp_folders();
@@ -89,8 +124,8 @@ int run_zelvora() {
     }
     std::shared_ptr<Database> db = std::move(*opened);
 
-    const std::string url = page_address(kPagePort);
-    if (loopback_port_answers(kPagePort)) {
+    const std::string url = page_address(ports->page);
+    if (loopback_port_answers(ports->page)) {
         // Another copy serves the books: show its page and leave it alone.
         open_window(url, data);
         db.reset();
@@ -99,12 +134,16 @@ int run_zelvora() {
 
     auto state = std::make_shared<Port9000State>();
     try {
-        std::thread([db, state] {
+        std::thread([db, state, tally = ports->tally] {
             serve_or_report("[Zelvora] Port 9000 Server error: ",
-                            [&] { return start_tally_port9000_server(db, state, kTallyPort); });
+                            [&] { return start_tally_port9000_server(db, state, tally); });
         }).detach();
-        std::thread([db, state] {
-            serve_or_report("[Zelvora] Server error: ", [&] { return start_http_server(db, state, kPagePort); });
+        ServerContext ctx;
+        ctx.db = db;
+        ctx.port9000 = state;
+        ctx.tally_port = ports->tally;  // where the page's test push goes
+        std::thread([ctx, page = ports->page] {
+            serve_or_report("[Zelvora] Server error: ", [&] { return start_http_server(ctx, page); });
         }).detach();
     } catch (const std::system_error& e) {
         std::cerr << "[Zelvora] Fatal error starting the servers: " << e.what() << "\n" << std::flush;

@@ -21,7 +21,7 @@ HttpResponse eway_bill(ServerContext& ctx, const HttpRequest& req) {
     else if (auto first = db.get_company(1))
         company = std::move(*first);
     else
-        company = fallback_company();
+        company = fallback_company(ctx.today());
 
     std::optional<Ledger> party;
     if (const auto& id = (*voucher)->party_ledger_id)

@@ -8,6 +8,7 @@
 #include <filesystem>
 #include <fstream>
 #include <atomic>
+#include <chrono>
 #include <functional>
 #include <iterator>
 #include <thread>
@@ -450,11 +451,12 @@ TEST_F(BackupTest, CopyThatStaysLockedGivesUpAndSaysSo) {
     sqlite3* other = nullptr;
     ASSERT_EQ(sqlite3_open(path_.c_str(), &other), SQLITE_OK);
     ASSERT_EQ(sqlite3_exec(other, "BEGIN IMMEDIATE", nullptr, nullptr, nullptr), SQLITE_OK);
+    db_->set_restore_busy_limit(std::chrono::milliseconds(500));
     auto reply = db_->restore_from_backup_bytes(good);
     sqlite3_exec(other, "ROLLBACK", nullptr, nullptr, nullptr);
     sqlite3_close(other);
     ASSERT_FALSE(reply.ok());
-    EXPECT_EQ(reply.error().rfind("Restore execution failed: database is locked", 0), 0u) << reply.error();
+    EXPECT_EQ(reply.error(), "Restore execution failed: database is locked (no progress for 500 ms; the books were not changed)");
     EXPECT_EQ(fingerprint(), saved);
     EXPECT_TRUE(tmp_is_empty());
     // Once the lock is gone the same upload restores.

@@ -220,5 +220,72 @@ TEST_F(StartupTest, QuitEndsWithStatusZeroAndARestartServesAgain) {
     EXPECT_EQ(http_request(9191, "GET", "/").status, 200u);
 }
 
+// A loopback port that nothing listens on (bound once, then released).
+uint16_t free_port() {
+    const int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    sockaddr_in addr{};
+    addr.sin_family = AF_INET;
+    addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    socklen_t size = sizeof addr;
+    ::bind(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr);
+    ::getsockname(fd, reinterpret_cast<sockaddr*>(&addr), &size);
+    ::close(fd);
+    return ntohs(addr.sin_port);
+}
+
+TEST_F(StartupTest, PortVariablesMoveBothServers) {
+    const uint16_t page = free_port();
+    uint16_t tally = free_port();
+    while (tally == page) tally = free_port();
+    zelvora.start({"PATH=/usr/bin:/bin", "ZELVORA_PAGE_PORT=" + std::to_string(page),
+                   "ZELVORA_TALLY_PORT=" + std::to_string(tally)});
+    const std::string address = "[Zelvora] Open the page in a browser: http://127.0.0.1:" + std::to_string(page) + "\n";
+    ASSERT_TRUE(zelvora.wait_for_output(address)) << zelvora.out() << zelvora.err();
+    ASSERT_TRUE(eventually([&] { return port_answers(tally); })) << zelvora.err();
+
+    EXPECT_EQ(http_request(page, "GET", "/").status, 200u);
+    EXPECT_FALSE(port_answers(9191));
+    EXPECT_FALSE(port_answers(9000));
+    // The page's test push reaches this copy's own Tally listener.
+    const auto push = http_request(page, "POST", "/api/tally/test-push-9000", "{}",
+                                   {{"Content-Type", "application/json"}});
+    EXPECT_EQ(push.status, 200u) << push.body;
+    EXPECT_NE(push.body.find("\"target\":\"http://127.0.0.1:" + std::to_string(tally) + "\""), std::string::npos)
+        << push.body;
+    EXPECT_EQ(zelvora.err(), "");
+    zelvora.kill();
+    EXPECT_TRUE(eventually([&] { return !port_answers(page) && !port_answers(tally); }));
+}
+
+TEST_F(StartupTest, BadPortVariablesAreRefusedBeforeAnythingStarts) {
+    const struct {
+        std::vector<std::string> variables;
+        std::string message;
+    } cases[] = {
+        {{"ZELVORA_PAGE_PORT=abc"}, "ZELVORA_PAGE_PORT must be a port number from 1 to 65535, not \"abc\""},
+        {{"ZELVORA_PAGE_PORT=0"}, "ZELVORA_PAGE_PORT must be a port number from 1 to 65535, not \"0\""},
+        {{"ZELVORA_PAGE_PORT=-5"}, "ZELVORA_PAGE_PORT must be a port number from 1 to 65535, not \"-5\""},
+        {{"ZELVORA_PAGE_PORT= 9191"}, "ZELVORA_PAGE_PORT must be a port number from 1 to 65535, not \" 9191\""},
+        {{"ZELVORA_TALLY_PORT=65536"}, "ZELVORA_TALLY_PORT must be a port number from 1 to 65535, not \"65536\""},
+        {{"ZELVORA_TALLY_PORT=9000x"}, "ZELVORA_TALLY_PORT must be a port number from 1 to 65535, not \"9000x\""},
+        {{"ZELVORA_TALLY_PORT=18446744073709551617"},
+         "ZELVORA_TALLY_PORT must be a port number from 1 to 65535, not \"18446744073709551617\""},
+        {{"ZELVORA_TALLY_PORT=9191"}, "ZELVORA_PAGE_PORT and ZELVORA_TALLY_PORT must differ; both are 9191"},
+        {{"ZELVORA_PAGE_PORT=9300", "ZELVORA_TALLY_PORT=9300"},
+         "ZELVORA_PAGE_PORT and ZELVORA_TALLY_PORT must differ; both are 9300"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.variables.front());
+        std::vector<std::string> env = {"PATH=/usr/bin:/bin"};
+        env.insert(env.end(), c.variables.begin(), c.variables.end());
+        zelvora.start(env);
+        EXPECT_EQ(zelvora.wait_exit(), 1);
+        EXPECT_EQ(zelvora.err(), "[Zelvora] " + c.message + "\n");
+        EXPECT_EQ(zelvora.out(), "");
+        EXPECT_FALSE(fs::exists(zelvora.data()));
+    }
+    EXPECT_FALSE(port_answers(9191));
+}
+
 }  // namespace
 }  // namespace zelvora::testing

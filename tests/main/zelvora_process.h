@@ -12,6 +12,7 @@
 #include <arpa/inet.h>
 #include <chrono>
 #include <cstdint>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <optional>
@@ -103,6 +104,25 @@ private:
     int fd_ = -1;
 };
 
+// The ports that copies of the program are given: ZELVORA_PAGE_PORT and
+// ZELVORA_TALLY_PORT from this test's own environment, which CTest sets for
+// a suite that runs beside others; without them, the program's defaults.
+struct CopyPorts {
+    uint16_t page = 9191;
+    uint16_t tally = 9000;
+    bool from_environment = false;
+};
+
+inline CopyPorts copy_ports() {
+    CopyPorts ports;
+    const char* page = std::getenv("ZELVORA_PAGE_PORT");
+    const char* tally = std::getenv("ZELVORA_TALLY_PORT");
+    if (page && *page) ports.page = static_cast<uint16_t>(std::stoi(page));
+    if (tally && *tally) ports.tally = static_cast<uint16_t>(std::stoi(tally));
+    ports.from_environment = (page && *page) || (tally && *tally);
+    return ports;
+}
+
 // One copy of the program in its own folder.
 class ZelvoraCopy {
 public:
@@ -113,15 +133,23 @@ public:
     ZelvoraCopy(const ZelvoraCopy&) = delete;
     ZelvoraCopy& operator=(const ZelvoraCopy&) = delete;
 
+    uint16_t page_port() const { return ports_.page; }
+    uint16_t tally_port() const { return ports_.tally; }
+
     fs::path exe() const { return dir_ / "zelvora"; }
     fs::path data() const { return dir_ / "data"; }
     std::string out() const { return read_text(dir_ / ("stdout" + std::to_string(runs_) + ".txt")); }
     std::string err() const { return read_text(dir_ / ("stderr" + std::to_string(runs_) + ".txt")); }
 
-    // Starts the program with only these variables set (each "NAME=value");
+    // Starts the program with only these variables set (each "NAME=value"),
+    // and the ports of copy_ports() when they come from the environment;
     // the current folder is the test's, not the program's.
     void start(std::vector<std::string> env = {"PATH=/usr/bin:/bin"}) {
         if (pid_ > 0) throw std::logic_error("already running");
+        if (ports_.from_environment) {
+            env.push_back("ZELVORA_PAGE_PORT=" + std::to_string(ports_.page));
+            env.push_back("ZELVORA_TALLY_PORT=" + std::to_string(ports_.tally));
+        }
         ++runs_;
         exit_status_.reset();
         const std::string out_file = (dir_ / ("stdout" + std::to_string(runs_) + ".txt")).string();
@@ -165,8 +193,8 @@ public:
         int status = 0;
         ::waitpid(pid_, &status, 0);
         pid_ = -1;
-        // The fixed ports must be free for whatever runs next.
-        eventually([] { return !port_answers(9191) && !port_answers(9000); }, 10s);
+        // The ports must be free for whatever runs next.
+        eventually([this] { return !port_answers(ports_.page) && !port_answers(ports_.tally); }, 10s);
     }
 
 private:
@@ -180,6 +208,7 @@ private:
     }
 
     fs::path dir_;
+    CopyPorts ports_ = copy_ports();
     pid_t pid_ = -1;
     int runs_ = 0;
     std::optional<int> exit_status_;

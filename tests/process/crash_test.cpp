@@ -36,9 +36,9 @@ struct Masters {
     std::vector<int64_t> items;
 };
 
-Masters read_masters() {
+Masters read_masters(uint16_t port) {
     Masters m;
-    HttpConnection conn(9191);
+    HttpConnection conn(port);
     for (const auto& l : json::parse(conn.request("GET", "/api/ledgers").body)) m.ledgers.push_back(l["id"]);
     for (const auto& i : json::parse(conn.request("GET", "/api/items").body)) m.items.push_back(i["id"]);
     return m;
@@ -128,6 +128,9 @@ TEST(CrashTest, KilledWhilePostingKeepsEveryConfirmedVoucherWhole) {
     const unsigned seed = std::random_device{}();
     SCOPED_TRACE("seed " + std::to_string(seed));
     std::mt19937 rng(seed);
+    // Whatever answers there now is not this test's copy.
+    ASSERT_FALSE(port_answers(app.page_port())) << "port " << app.page_port() << " is taken by another program";
+    ASSERT_FALSE(port_answers(app.tally_port())) << "port " << app.tally_port() << " is taken by another program";
 
     std::map<std::string, Posted> sent;
     std::map<std::string, int64_t> confirmed;
@@ -144,8 +147,8 @@ TEST(CrashTest, KilledWhilePostingKeepsEveryConfirmedVoucherWhole) {
             check_books(app.data() / "zelvora.sqlite", sent, confirmed);
         }
         app.start();
-        ASSERT_TRUE(eventually([] { return port_answers(9191); })) << app.err();
-        if (round == 0) masters = read_masters();
+        ASSERT_TRUE(eventually([&] { return port_answers(app.page_port()); })) << app.err();
+        if (round == 0) masters = read_masters(app.page_port());
         ASSERT_GE(masters.ledgers.size(), 2u);
 
         std::mutex mutex;
@@ -153,7 +156,7 @@ TEST(CrashTest, KilledWhilePostingKeepsEveryConfirmedVoucherWhole) {
         std::thread client([&] {
             std::mt19937 local(seed + round);
             try {
-                HttpConnection conn(9191);
+                HttpConnection conn(app.page_port());
                 while (!stop) {
                     Posted spec;
                     std::string number;
@@ -191,8 +194,8 @@ TEST(CrashTest, KilledWhilePostingKeepsEveryConfirmedVoucherWhole) {
 
     // A last start serves the books it was left.
     app.start();
-    ASSERT_TRUE(eventually([] { return port_answers(9191); })) << app.err();
-    auto list = http_request(9191, "GET", "/api/reports/daybook/count");
+    ASSERT_TRUE(eventually([&] { return port_answers(app.page_port()); })) << app.err();
+    auto list = http_request(app.page_port(), "GET", "/api/reports/daybook/count");
     EXPECT_EQ(list.status, 200u) << list.body;
 }
 

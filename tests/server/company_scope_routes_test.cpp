@@ -64,8 +64,9 @@ TEST_F(BooksServerTest, ReadAndCreateRoutesServeTheNamedCompany) {
     }
     EXPECT_EQ(json_of(server().get("/api/audit-trail?company_id=2")).size(), 1u);
     EXPECT_TRUE(json_of(server().get("/api/items?company_id=2")).empty());
-    // No valid id names company 1.
-    EXPECT_EQ(server().get("/api/ledgers?company_id=x").body, server().get("/api/ledgers").body);
+    // No parameter names company 1; an id that is no id is refused.
+    EXPECT_EQ(server().get("/api/ledgers?limit=3").body, server().get("/api/ledgers?company_id=1").body);
+    EXPECT_EQ(error_of(server().get("/api/ledgers?company_id=x")), "company_id must be a positive whole number");
 }
 
 TEST_F(BooksServerTest, NextVoucherNumberSkipsEveryStoredNumber) {

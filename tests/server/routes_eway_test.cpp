@@ -90,7 +90,7 @@ Ledger party_in(std::optional<std::string> state_code) {
 }
 
 TEST(EwayBill, WholeDocumentWithoutInventory) {
-    const JsonValue doc = build_eway_bill(plain_sale(1180.0), fallback_company(), party_in("07"), EwayTransport{});
+    const JsonValue doc = build_eway_bill(plain_sale(1180.0), fallback_company(testing::fixture_today()), party_in("07"), EwayTransport{});
     EXPECT_EQ(dump_json(doc),
               R"({"billLists":[{"actFromStateCode":7,"actToStateCode":7,"cessValue":0.0,"cgstValue":90.0,)"
               R"("docDate":"15/04/2026","docNo":"S-4","docType":"INV","fromAddr1":"Commercial Hub, Delhi",)"
@@ -124,7 +124,7 @@ TEST(EwayBill, StateCodesSplitTheTax) {
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        Company company = fallback_company();
+        Company company = fallback_company(testing::fixture_today());
         company.state_code = c.company_code;
         std::optional<Ledger> party;
         if (c.party_code) party = party_in(*c.party_code);
@@ -150,7 +150,7 @@ TEST(EwayBill, TaxWithoutInventoryTable) {
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.total);
-        Company company = fallback_company();
+        Company company = fallback_company(testing::fixture_today());
         const JsonValue bill = build_eway_bill(plain_sale(c.total), company, party_in("29"), {})["billLists"][0];
         EXPECT_DOUBLE_EQ(bill["totalValue"].get<double>(), c.taxable);
         EXPECT_DOUBLE_EQ(bill["igstValue"].get<double>(), c.tax);
@@ -179,7 +179,7 @@ TEST(EwayBill, InventoryLines) {
     c.gst_rate = 5.0;  // tax 0.025 rounds to 0.03 per line
     v.inventory = {a, b, c};
 
-    const JsonValue intra = build_eway_bill(v, fallback_company(), party_in("07"), {})["billLists"][0];
+    const JsonValue intra = build_eway_bill(v, fallback_company(testing::fixture_today()), party_in("07"), {})["billLists"][0];
     ASSERT_EQ(intra["itemList"].size(), 3u);
     const auto& first = intra["itemList"][0];
     EXPECT_EQ(first["hsnCode"], 8471);
@@ -197,7 +197,7 @@ TEST(EwayBill, InventoryLines) {
     EXPECT_DOUBLE_EQ(intra["totalValue"].get<double>(), 150.5);
     EXPECT_DOUBLE_EQ(intra["totInvValue"].get<double>(), 999.0);
 
-    const JsonValue inter = build_eway_bill(v, fallback_company(), party_in("29"), {})["billLists"][0];
+    const JsonValue inter = build_eway_bill(v, fallback_company(testing::fixture_today()), party_in("29"), {})["billLists"][0];
     EXPECT_DOUBLE_EQ(inter["igstValue"].get<double>(), 20.53);
     EXPECT_DOUBLE_EQ(inter["itemList"][0]["igstRate"].get<double>(), 18.0);
     EXPECT_DOUBLE_EQ(inter["itemList"][0]["cgstRate"].get<double>(), 0.0);
@@ -246,7 +246,7 @@ TEST(EwayBill, PartyTable) {
         std::optional<Ledger> party = party_in("07");
         Voucher v = plain_sale(118.0);
         c.change(party, v);
-        const JsonValue bill = build_eway_bill(v, fallback_company(), party, {})["billLists"][0];
+        const JsonValue bill = build_eway_bill(v, fallback_company(testing::fixture_today()), party, {})["billLists"][0];
         EXPECT_EQ(bill["toGstin"], c.gstin);
         EXPECT_EQ(bill["toTrdName"], c.trade_name);
         EXPECT_EQ(bill["toAddr1"], c.addr);
@@ -256,7 +256,7 @@ TEST(EwayBill, PartyTable) {
 }
 
 TEST(EwayBill, CompanyPincodeFallback) {
-    Company company = fallback_company();
+    Company company = fallback_company(testing::fixture_today());
     company.pincode = "N/A";
     const JsonValue bill = build_eway_bill(plain_sale(118.0), company, std::nullopt, {})["billLists"][0];
     EXPECT_EQ(bill["fromPincode"], 110006);
@@ -332,8 +332,8 @@ TEST_F(BooksServerTest, EwayBillSenderFallbacks) {
     drop("UPDATE companies SET name='First Books' WHERE id=1; DELETE FROM companies WHERE id=2;");
     EXPECT_EQ(sender(), "First Books");
     drop("DELETE FROM companies;");
-    EXPECT_EQ(sender(), fallback_company().name);
-    EXPECT_EQ(json_of(server().get(target))["billLists"][0]["fromGstin"], fallback_company().gstin);
+    EXPECT_EQ(sender(), fallback_company(testing::fixture_today()).name);
+    EXPECT_EQ(json_of(server().get(target))["billLists"][0]["fromGstin"], fallback_company(testing::fixture_today()).gstin);
 }
 
 }  // namespace

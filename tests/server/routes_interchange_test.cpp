@@ -137,12 +137,26 @@ TEST_F(BooksServerTest, ImportDataFolder) {
         std::string body;
         std::string folder;
     } cases[] = {
-        {"", fallback}, {"not json", fallback}, {"{}", fallback}, {R"({"path":12})", fallback},
-        {"[]", fallback}, {"\xff", fallback},   {path_body(""), ""}, {path_body(dir_.file("nowhere")), dir_.file("nowhere")},
+        {"", fallback}, {" \n", fallback}, {"{}", fallback}, {R"({"path":null})", fallback},
+        {path_body(""), ""}, {path_body(dir_.file("nowhere")), dir_.file("nowhere")},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.body);
         EXPECT_EQ(error_of(server().post("/api/import/tally-binary-folder", c.body)), scan_error(c.folder));
+    }
+    // A body that is there but unusable is refused, not taken for the usual folder.
+    struct Refusal {
+        std::string body;
+        std::string error;
+    } refusals[] = {
+        {"not json", "Invalid JSON: "},
+        {R"({"path":12})", "path must be a text"},
+        {"[]", "The request body must be a JSON object"},
+        {"\xff", "Failed to read request body: "},
+    };
+    for (const auto& c : refusals) {
+        SCOPED_TRACE(c.body);
+        EXPECT_EQ(error_of(server().post("/api/import/tally-binary-folder", c.body)).rfind(c.error, 0), 0u);
     }
 
     // A folder with a company file: the summary object goes back unchanged.
@@ -180,11 +194,15 @@ TEST_F(BooksServerTest, TallyXmlDownload) {
     EXPECT_EQ(reply.header("Content-Disposition"), "attachment; filename=\"Vouchers_Export.xml\"");
     EXPECT_FALSE(reply.has_header("Access-Control-Allow-Origin"));
 
-    // Books that cannot be read give the document of no vouchers.
+    // The named company's vouchers only.
+    ASSERT_EQ(server().post("/api/companies", R"({"name":"Second Co"})").status, 200u);
+    EXPECT_EQ(server().get("/api/export/tally-xml?company_id=2").body, TallyXmlEngine::export_vouchers_to_xml({}));
+
+    // Books that cannot be read are an error, never the document of no vouchers.
     db_->with_connection([](sqlite3* conn) { sqlite3_exec(conn, "DROP TABLE vouchers", nullptr, nullptr, nullptr); });
-    auto empty = server().get("/api/export/tally-xml");
-    EXPECT_EQ(empty.status, 200u);
-    EXPECT_EQ(empty.body, TallyXmlEngine::export_vouchers_to_xml({}));
+    auto failed = server().get("/api/export/tally-xml");
+    EXPECT_EQ(failed.status, 500u);
+    EXPECT_EQ(json_of(failed)["error"].get<std::string>().rfind("Failed to read the vouchers: ", 0), 0u);
 }
 
 class Port9000RoutesTest : public BooksServerTest {

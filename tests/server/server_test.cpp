@@ -47,7 +47,8 @@ TEST_F(BooksServerTest, SharedRepliesTable) {
         {"PUT", "/api/groups", 404, nullptr, false, true},
         {"GET", "/api/vouchers/abc", 404, nullptr, false, true},
         {"GET", "/api/ledgers", 200, "application/json", true, false},
-        {"GET", "/api/vouchers?company_id=1?x=1", 200, "application/json", true, false},
+        {"GET", "/api/vouchers?company_id=1&x=1", 200, "application/json", true, false},
+        {"GET", "/api/vouchers?company_id=1?x=1", 400, "application/json", true, false},  // no id
         {"GET", "/api/l%65dgers", 404, nullptr, false, true},
     };
     for (const auto& c : cases) {

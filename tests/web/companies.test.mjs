@@ -23,6 +23,9 @@ test('a created company gets its state code, becomes active, and its vouchers ca
 
   await page.locator('.ribbon-item:has(> #ribbon-company)').click();
   await page.locator('#ribbon-company .dropdown-entry', { hasText: 'Create Company' }).click();
+  // The dialog puts the cursor in the name a moment after it opens; typing
+  // elsewhere before then would land in the name.
+  await page.waitForFunction(() => document.activeElement && document.activeElement.id === 'new-comp-name');
   await page.locator('#new-comp-state').fill('Goa');
   await page.locator('#new-comp-state').dispatchEvent('change');
   assert.equal(await page.locator('#new-comp-state-code').inputValue(), '07', 'an unknown state leaves the code');
@@ -81,6 +84,8 @@ test('a created company gets its state code, becomes active, and its vouchers ca
   // Switching back through the selection dialog.
   await page.keyboard.press('F3');
   await page.waitForSelector('#select-company-modal.open');
+  // The cards follow once the list has arrived.
+  await page.waitForSelector('#company-list-container .company-card');
   const cards = page.locator('#company-list-container .company-card');
   assert.equal(await cards.count(), 2);
   assert.match(await cards.nth(1).textContent(), /Chennai Traders ACTIVE.*State: Tamil Nadu \(33\) • GSTIN: Unregistered • FY: 2026-04-01.*✓ Selected/);

@@ -1,6 +1,8 @@
 // Runs the real executable in a temp folder and drives Debian's chromium
-// against it. Ports 9191 and 9000 are fixed, so tests using this run one at
-// a time.
+// against it. The copy takes its two ports from ZELVORA_PAGE_PORT and
+// ZELVORA_TALLY_PORT, which CTest sets for each test file (the program's own
+// defaults, 9191 and 9000, when unset), so one file's tests run one at a
+// time.
 import { spawn, execFileSync } from 'node:child_process';
 import { mkdtempSync, copyFileSync, rmSync, mkdirSync, chmodSync, writeFileSync } from 'node:fs';
 import { tmpdir } from 'node:os';
@@ -8,8 +10,9 @@ import { join } from 'node:path';
 import net from 'node:net';
 import { chromium } from 'playwright-core';
 
-export const BASE_URL = 'http://127.0.0.1:9191';
-const PORT = 9191;
+const PORT = Number(process.env.ZELVORA_PAGE_PORT || 9191);
+const TALLY_PORT = Number(process.env.ZELVORA_TALLY_PORT || 9000);
+export const BASE_URL = `http://127.0.0.1:${PORT}`;
 
 function portOpen(port) {
   return new Promise((resolve) => {
@@ -37,7 +40,9 @@ export function findChromium() {
 export async function startZelvora() {
   const binary = process.env.ZELVORA_BINARY;
   if (!binary) throw new Error('ZELVORA_BINARY is not set');
-  if (await portOpen(PORT)) throw new Error(`port ${PORT} is already in use; another copy is running`);
+  for (const port of [PORT, TALLY_PORT]) {
+    if (await portOpen(port)) throw new Error(`port ${port} is already in use; another copy is running`);
+  }
 
   const dir = mkdtempSync(join(tmpdir(), 'zelvora-web-'));
   const exe = join(dir, 'zelvora');
@@ -82,8 +87,8 @@ export async function startZelvora() {
         await exited;
         clearTimeout(timer);
       }
-      // The fixed ports must be free again before the next test starts.
-      for (let i = 0; i < 50 && (await portOpen(PORT)); i++) await sleep(100);
+      // The ports must be free again before the next test starts.
+      for (let i = 0; i < 50 && ((await portOpen(PORT)) || (await portOpen(TALLY_PORT))); i++) await sleep(100);
       rmSync(dir, { recursive: true, force: true });
     },
   };

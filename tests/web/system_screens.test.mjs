@@ -5,7 +5,7 @@ import { execFileSync } from 'node:child_process';
 import { tmpdir } from 'node:os';
 import { join } from 'node:path';
 import {
-  startApp, openBootedPage, apiJson, assertNoPageProblems, screenshotDir, visibleViews,
+  BASE_URL, startApp, openBootedPage, apiJson, assertNoPageProblems, screenshotDir, visibleViews,
 } from './harness.mjs';
 
 let env;
@@ -87,7 +87,7 @@ test('diagnostics show the database file, its real size, the entry count and the
   assert.equal(await text('diag-entry-count'), String(reply.voucher_entries_count));
   assert.equal(await text('diag-ledger-count'), String(reply.total_ledgers));
   assert.equal(await text('diag-audit-count'), String(reply.audit_trail_count));
-  assert.equal(await text('diag-http-port'), 'Port 9191');
+  assert.equal(await text('diag-http-port'), 'Port ' + new URL(BASE_URL).port);
   // The program binds all interfaces when it can.
   assert.equal(reply.served_host, '0.0.0.0');
   assert.equal(await text('diag-http-host'), 'HTTP / all interfaces (0.0.0.0)');
@@ -174,7 +174,7 @@ test('backup: the company count, a .zvb download; restore asks first, then bring
     await page.waitForFunction(() => [...document.querySelectorAll('#toast-box .toast')].some((t) => t.textContent.startsWith('❌ Restore failed: ')));
     const refusal = await page.evaluate(() => [...document.querySelectorAll('#toast-box .toast')]
       .map((t) => t.textContent).find((t) => t.startsWith('❌ Restore failed: ')));
-    const server = await fetch('http://127.0.0.1:9191/api/backup/restore', { method: 'POST', body: 'definitely not a backup' });
+    const server = await fetch(BASE_URL + '/api/backup/restore', { method: 'POST', body: 'definitely not a backup' });
     assert.equal(refusal, '❌ Restore failed: ' + (await server.json()).error);
     assert.equal(await page.locator('#btn-execute-restore').isDisabled(), false);
     assert.equal(await page.locator('#restore-progress-bar').isVisible(), false);

@@ -228,7 +228,7 @@ test('the voucher date is the local day, not the UTC one', async () => {
   // 01:00 in India is still the day before in UTC.
   await page.emulateTimezone?.('Asia/Kolkata');
   await page.clock.install({ time: new Date('2026-07-01T19:30:00Z') });
-  await page.goto('http://127.0.0.1:9191/');
+  await page.goto(BASE_URL + '/');
   await page.waitForFunction(() => document.getElementById('ctx-last-entry').textContent !== 'Checking...');
   const expected = await page.evaluate(() => {
     const d = new Date();

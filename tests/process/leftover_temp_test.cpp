@@ -44,29 +44,31 @@ std::string bulky_push() {
 }
 
 TEST(LeftoverTempFolders, AKilledRestoreLeavesNothingBehindAfterARestart) {
-    ASSERT_FALSE(port_answers(9191)) << "port 9191 is taken by another program";
-    ASSERT_FALSE(port_answers(9000)) << "port 9000 is taken by another program";
     TempDir dir;
     const fs::path tmp = dir.path() / "tmp";
     fs::create_directories(tmp);
     const std::vector<std::string> env = {"PATH=/usr/bin:/bin", "TMPDIR=" + tmp.string()};
     ZelvoraCopy zelvora(dir.path());
+    const uint16_t page = zelvora.page_port();
+    const uint16_t tally = zelvora.tally_port();
+    ASSERT_FALSE(port_answers(page)) << "port " << page << " is taken by another program";
+    ASSERT_FALSE(port_answers(tally)) << "port " << tally << " is taken by another program";
     zelvora.start(env);
-    ASSERT_TRUE(eventually([] { return port_answers(9191) && port_answers(9000); })) << zelvora.err();
+    ASSERT_TRUE(eventually([&] { return port_answers(page) && port_answers(tally); })) << zelvora.err();
 
-    const auto pushed = http_request(9000, "POST", "/", bulky_push());
+    const auto pushed = http_request(tally, "POST", "/", bulky_push());
     ASSERT_EQ(pushed.status, 200u);
     ASSERT_NE(pushed.body.find("<CREATED>2000</CREATED>"), std::string::npos) << pushed.body;
-    const auto backup = http_request(9191, "GET", "/api/backup/export");
+    const auto backup = http_request(page, "GET", "/api/backup/export");
     ASSERT_EQ(backup.status, 200u);
     ASSERT_GT(backup.body.size(), 4u << 20);
-    const auto books_before = http_request(9191, "GET", "/api/company/stats").body;
+    const auto books_before = http_request(page, "GET", "/api/company/stats").body;
 
     // The restore, and the kill while its upload and its validation copy
     // are both on disk.
     std::thread restore([&] {
         try {
-            (void)http_request(9191, "POST", "/api/backup/restore", backup.body);
+            (void)http_request(page, "POST", "/api/backup/restore", backup.body);
         } catch (const std::exception&) {
             // the connection dies with the program
         }
@@ -85,11 +87,11 @@ TEST(LeftoverTempFolders, AKilledRestoreLeavesNothingBehindAfterARestart) {
     fs::create_directory(tmp / "zelvora-test-keep");
 
     zelvora.start(env);
-    ASSERT_TRUE(eventually([] { return port_answers(9191); })) << zelvora.err();
+    ASSERT_TRUE(eventually([&] { return port_answers(page); })) << zelvora.err();
     EXPECT_EQ(ours_in(tmp), std::vector<std::string>{"zelvora-test-keep"});
     // The books are as they were before the restore began.
-    EXPECT_EQ(http_request(9191, "GET", "/api/company/stats").body, books_before);
-    const auto integrity = http_request(9191, "GET", "/api/system/integrity-check");
+    EXPECT_EQ(http_request(page, "GET", "/api/company/stats").body, books_before);
+    const auto integrity = http_request(page, "GET", "/api/system/integrity-check");
     EXPECT_EQ(integrity.status, 200u);
     EXPECT_NE(integrity.body.find("\"integrity_rows\":[\"ok\"]"), std::string::npos) << integrity.body;
     zelvora.kill();
