@@ -105,17 +105,17 @@ int64_t count_or_zero(sqlite3* db, const char* sql) { return single_value<int64_
 
 }  // namespace
 
-Result<BrsReport> Database::get_brs_report_locked(int64_t company_id, int64_t ledger_id) {
+Result<BrsReport> Database::get_brs_report_on(sqlite3* conn, int64_t company_id, int64_t ledger_id) {
     BrsReport report;
     report.bank_name =
-        single_value<std::string>(conn_, "SELECT name FROM ledgers WHERE id = ?1", ledger_id).value_or("Bank Account");
+        single_value<std::string>(conn, "SELECT name FROM ledgers WHERE id = ?1", ledger_id).value_or("Bank Account");
     const Money opening = Money::from_rupees(
-        single_value<double>(conn_, "SELECT opening_balance FROM ledgers WHERE id = ?1", ledger_id).value_or(0.0));
+        single_value<double>(conn, "SELECT opening_balance FROM ledgers WHERE id = ?1", ledger_id).value_or(0.0));
     const bool opening_debit =
-        single_value<int64_t>(conn_, "SELECT is_debit FROM ledgers WHERE id = ?1", ledger_id).value_or(1) != 0;
+        single_value<int64_t>(conn, "SELECT is_debit FROM ledgers WHERE id = ?1", ledger_id).value_or(1) != 0;
     // The books' balance is the ledger's at the end of the company's year,
     // as the trial balance has it; without a readable year only the opening.
-    const auto start = Date::parse_iso(year_start(conn_, company_id));
+    const auto start = Date::parse_iso(year_start(conn, company_id));
     const FinancialYear year = financial_year_from(start.value_or(Date()));
     const std::string from = start ? year.start.iso() : std::string("9");
     const std::string last = start ? year.end.iso() : std::string("0");
@@ -135,7 +135,7 @@ Result<BrsReport> Database::get_brs_report_locked(int64_t company_id, int64_t le
         kAccountingVoucherSql +
         " AND (v.date BETWEEN ?3 AND ?4 OR ((e.bank_date IS NULL OR e.bank_date = '') AND v.date < ?3)) "
         "ORDER BY v.date DESC, v.id DESC";
-    auto st = Statement::prepare(conn_, sql.c_str());
+    auto st = Statement::prepare(conn, sql.c_str());
     if (!st.ok()) return st.take_error();
     st->bind_all(company_id, ledger_id, from, last);
     for (;;) {
@@ -170,15 +170,15 @@ Result<bool> Database::reconcile_bank_entry_locked(int64_t entry_id, const std::
     return sqlite3_changes(conn_) > 0;
 }
 
-Result<CompanyStats> Database::get_company_stats_locked(int64_t company_id) {
+Result<CompanyStats> Database::get_company_stats_on(sqlite3* conn, int64_t company_id) {
     CompanyStats stats;
-    if (auto panel = panel_figures(conn_, company_id); panel.ok()) {
+    if (auto panel = panel_figures(conn, company_id); panel.ok()) {
         stats.cash_in_hand = panel->cash.rupees();
         stats.bank_balance = panel->bank.rupees();
         stats.total_debtors = panel->receivable.rupees();
         stats.total_creditors = panel->payable.rupees();
     }
-    auto st = Statement::prepare(conn_, "SELECT MAX(date) FROM vouchers WHERE company_id = ?1");
+    auto st = Statement::prepare(conn, "SELECT MAX(date) FROM vouchers WHERE company_id = ?1");
     if (st.ok()) {
         st->bind_all(company_id);
         auto last = sqlite::query_one<std::optional<std::string>>(*st, [](RowReader& r) {

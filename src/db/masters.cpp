@@ -120,12 +120,12 @@ std::string normalised_registration_type(const Ledger& l) {
 
 }  // namespace
 
-Result<std::vector<Company>> Database::get_companies_locked() {
-    return list<Company>(conn_, std::string(kCompanyColumns) + "ORDER BY id ASC", read_company);
+Result<std::vector<Company>> Database::get_companies_on(sqlite3* conn) {
+    return list<Company>(conn, std::string(kCompanyColumns) + "ORDER BY id ASC", read_company);
 }
 
-Result<Company> Database::get_company_locked(int64_t company_id) {
-    auto st = Statement::prepare(conn_, std::string(kCompanyColumns) + "WHERE id = ?1");
+Result<Company> Database::get_company_on(sqlite3* conn, int64_t company_id) {
+    auto st = Statement::prepare(conn, std::string(kCompanyColumns) + "WHERE id = ?1");
     if (!st.ok()) return st.take_error();
     st->bind_all(company_id);
     return sqlite::query_one<Company>(*st, read_company);
@@ -143,34 +143,34 @@ Result<bool> Database::update_company_locked(const Company& c) {
     return sqlite3_changes(conn_) > 0;
 }
 
-Result<std::vector<AccountGroup>> Database::get_groups_locked(int64_t company_id) {
-    return list<AccountGroup>(conn_,
+Result<std::vector<AccountGroup>> Database::get_groups_on(sqlite3* conn, int64_t company_id) {
+    return list<AccountGroup>(conn,
                               "SELECT id, company_id, name, parent_id, nature, is_primary FROM account_groups "
                               "WHERE company_id = ?1 ORDER BY name ASC",
                               read_group, company_id);
 }
 
-Result<std::vector<Unit>> Database::get_units_locked(int64_t company_id) {
-    return list<Unit>(conn_,
+Result<std::vector<Unit>> Database::get_units_on(sqlite3* conn, int64_t company_id) {
+    return list<Unit>(conn,
                       "SELECT id, company_id, symbol, formal_name, uqc, decimal_places FROM units "
                       "WHERE company_id = ?1 ORDER BY symbol ASC",
                       read_unit, company_id);
 }
 
-Result<std::vector<Ledger>> Database::get_ledgers_locked(int64_t company_id) {
-    return list<Ledger>(conn_, ZELVORA_LEDGER_SELECT "WHERE l.company_id = ?1 ORDER BY l.name ASC", read_ledger,
+Result<std::vector<Ledger>> Database::get_ledgers_on(sqlite3* conn, int64_t company_id) {
+    return list<Ledger>(conn, ZELVORA_LEDGER_SELECT "WHERE l.company_id = ?1 ORDER BY l.name ASC", read_ledger,
                         company_id);
 }
 
-Result<std::optional<Ledger>> Database::get_ledger_by_id_locked(int64_t ledger_id) {
-    auto st = Statement::prepare(conn_, ZELVORA_LEDGER_SELECT "WHERE l.id = ?1");
+Result<std::optional<Ledger>> Database::get_ledger_by_id_on(sqlite3* conn, int64_t ledger_id) {
+    auto st = Statement::prepare(conn, ZELVORA_LEDGER_SELECT "WHERE l.id = ?1");
     if (!st.ok()) return st.take_error();
     st->bind_all(ledger_id);
     return sqlite::query_optional<Ledger>(*st, read_ledger);
 }
 
-Result<std::vector<StockItem>> Database::get_stock_items_locked(int64_t company_id) {
-    return list<StockItem>(conn_,
+Result<std::vector<StockItem>> Database::get_stock_items_on(sqlite3* conn, int64_t company_id) {
+    return list<StockItem>(conn,
                            "SELECT s.id, s.company_id, s.name, s.stock_group_id, s.unit_id, u.symbol, s.hsn_sac, "
                            "s.taxability, s.gst_rate, s.opening_qty, s.opening_rate, s.opening_val "
                            "FROM stock_items s JOIN units u ON s.unit_id = u.id "
@@ -178,14 +178,14 @@ Result<std::vector<StockItem>> Database::get_stock_items_locked(int64_t company_
                            read_item, company_id);
 }
 
-Result<std::vector<Godown>> Database::get_godowns_locked(int64_t company_id) {
-    return list<Godown>(conn_,
+Result<std::vector<Godown>> Database::get_godowns_on(sqlite3* conn, int64_t company_id) {
+    return list<Godown>(conn,
                         "SELECT id, company_id, name, address FROM godowns WHERE company_id = ?1 ORDER BY id ASC",
                         read_godown, company_id);
 }
 
-Result<std::vector<CostCentre>> Database::get_cost_centres_locked(int64_t company_id) {
-    return list<CostCentre>(conn_,
+Result<std::vector<CostCentre>> Database::get_cost_centres_on(sqlite3* conn, int64_t company_id) {
+    return list<CostCentre>(conn,
                             "SELECT id, company_id, name, category FROM cost_centres WHERE company_id = ?1 "
                             "ORDER BY id ASC",
                             read_cost_centre, company_id);

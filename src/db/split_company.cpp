@@ -63,7 +63,7 @@ Result<JsonValue> Database::split_company(int64_t source_company_id, const Compa
     auto tx = sqlite::Transaction::begin(conn_, "BEGIN IMMEDIATE");
     if (!tx.ok()) return tx.take_error();
 
-    auto source = get_company_locked(source_company_id);
+    auto source = get_company_on(conn_, source_company_id);
     if (!source.ok()) return fail("Company " + std::to_string(source_company_id) + " not found");
     const auto split_day = Date::parse_iso(split_date);
     if (!split_day) return fail("Split date must be a real date written as YYYY-MM-DD");

@@ -184,16 +184,16 @@ Status attach_lines(sqlite3* db, std::vector<Voucher>& vouchers, const char* ent
 // The head list and then all their lines in two batched reads (rather than
 // two queries per voucher), inside one read transaction so that the three
 // statements see the same state of the file.
-Result<std::vector<Voucher>> Database::get_vouchers_locked(int64_t company_id, int64_t limit) {
-    auto tx = sqlite::Transaction::begin(conn_);
+Result<std::vector<Voucher>> Database::get_vouchers_on(sqlite3* conn, int64_t company_id, int64_t limit) {
+    auto tx = sqlite::Transaction::begin(conn);
     if (!tx.ok()) return tx.take_error();
-    auto st = Statement::prepare(conn_, ZELVORA_HEAD_SELECT
+    auto st = Statement::prepare(conn, ZELVORA_HEAD_SELECT
                                  "WHERE v.company_id = ?1 ORDER BY v.date DESC, v.id DESC LIMIT ?2");
     if (!st.ok()) return st.take_error();
     st->bind_all(company_id, limit);
     auto heads = sqlite::query_all<Voucher>(*st, read_head);
     if (!heads.ok() || heads->empty()) return heads;
-    auto lines = attach_lines(conn_, *heads,
+    auto lines = attach_lines(conn, *heads,
                               ZELVORA_ENTRY_SELECT "WHERE ve.voucher_id IN " ZELVORA_NEWEST_IDS
                                                    " ORDER BY ve.voucher_id, ve.id",
                               ZELVORA_ITEM_SELECT "WHERE ie.voucher_id IN " ZELVORA_NEWEST_IDS
@@ -205,18 +205,18 @@ Result<std::vector<Voucher>> Database::get_vouchers_locked(int64_t company_id, i
 
 #define ZELVORA_IDS_BETWEEN "(SELECT id FROM vouchers WHERE company_id = ?1 AND date >= ?2 AND date < ?3)"
 
-Result<std::vector<Voucher>> Database::get_vouchers_between_locked(int64_t company_id, const std::string& from,
+Result<std::vector<Voucher>> Database::get_vouchers_between_on(sqlite3* conn, int64_t company_id, const std::string& from,
                                                                    const std::string& to) {
-    auto tx = sqlite::Transaction::begin(conn_);
+    auto tx = sqlite::Transaction::begin(conn);
     if (!tx.ok()) return tx.take_error();
-    auto st = Statement::prepare(conn_, ZELVORA_HEAD_SELECT
+    auto st = Statement::prepare(conn, ZELVORA_HEAD_SELECT
                                  "WHERE v.company_id = ?1 AND v.date >= ?2 AND v.date < ?3 "
                                  "ORDER BY v.date DESC, v.id DESC");
     if (!st.ok()) return st.take_error();
     st->bind_all(company_id, from, to);
     auto heads = sqlite::query_all<Voucher>(*st, read_head);
     if (!heads.ok() || heads->empty()) return heads;
-    auto lines = attach_lines(conn_, *heads,
+    auto lines = attach_lines(conn, *heads,
                               ZELVORA_ENTRY_SELECT "WHERE ve.voucher_id IN " ZELVORA_IDS_BETWEEN
                                                    " ORDER BY ve.voucher_id, ve.id",
                               ZELVORA_ITEM_SELECT "WHERE ie.voucher_id IN " ZELVORA_IDS_BETWEEN
@@ -226,16 +226,16 @@ Result<std::vector<Voucher>> Database::get_vouchers_between_locked(int64_t compa
     return heads;
 }
 
-Result<std::optional<Voucher>> Database::get_voucher_by_id_locked(int64_t voucher_id) {
-    auto tx = sqlite::Transaction::begin(conn_);
+Result<std::optional<Voucher>> Database::get_voucher_by_id_on(sqlite3* conn, int64_t voucher_id) {
+    auto tx = sqlite::Transaction::begin(conn);
     if (!tx.ok()) return tx.take_error();
-    auto st = Statement::prepare(conn_, ZELVORA_HEAD_SELECT "WHERE v.id = ?1");
+    auto st = Statement::prepare(conn, ZELVORA_HEAD_SELECT "WHERE v.id = ?1");
     if (!st.ok()) return st.take_error();
     st->bind_all(voucher_id);
     auto heads = sqlite::query_all<Voucher>(*st, read_head);
     if (!heads.ok()) return heads.take_error();
     if (heads->empty()) return std::optional<Voucher>{};
-    auto lines = attach_lines(conn_, *heads, ZELVORA_ENTRY_SELECT "WHERE ve.voucher_id = ?1 ORDER BY ve.id",
+    auto lines = attach_lines(conn, *heads, ZELVORA_ENTRY_SELECT "WHERE ve.voucher_id = ?1 ORDER BY ve.id",
                               ZELVORA_ITEM_SELECT "WHERE ie.voucher_id = ?1 ORDER BY ie.id", voucher_id);
     if (!lines.ok()) return lines.take_error();
     return std::optional<Voucher>(std::move(heads->front()));

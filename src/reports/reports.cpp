@@ -8,14 +8,12 @@ namespace zelvora {
 
 namespace {
 
-// Runs one report under one hold of the connection lock, inside one read
-// transaction: every statement of it sees the same state of the file, also
-// when another process writes between them. Should the transaction not
-// open (one is already open), the lock alone still keeps this process's
-// writers out.
+// Runs one report on a read connection, inside one read transaction: every
+// statement of it sees the same committed state of the file, whatever is
+// written meanwhile.
 template <class F>
 auto in_snapshot(Database& db, F&& f) {
-    return db.with_connection([&](sqlite3* conn) {
+    return db.with_read_connection([&](sqlite3* conn) {
         auto snapshot = sqlite::Transaction::begin(conn, "BEGIN DEFERRED");
         return f(conn);
     });
@@ -52,14 +50,14 @@ Result<std::vector<DayBookItem>> Reports::get_day_book(Database& db, int64_t com
                                                        const std::optional<std::string>& date,
                                                        std::optional<int64_t> limit,
                                                        std::optional<int64_t> offset) {
-    return db.with_connection([&](sqlite3* c) {
+    return db.with_read_connection([&](sqlite3* c) {
         return reports_detail::day_book(c, company_id, period, date, limit.value_or(100), offset.value_or(0));
     });
 }
 
 Result<int64_t> Reports::get_day_book_count(Database& db, int64_t company_id, const ReportPeriod& period,
                                             const std::optional<std::string>& date) {
-    return db.with_connection([&](sqlite3* c) { return reports_detail::day_book_count(c, company_id, period, date); });
+    return db.with_read_connection([&](sqlite3* c) { return reports_detail::day_book_count(c, company_id, period, date); });
 }
 
 Result<std::vector<DayBookItem>> Reports::get_day_book(Database& db, int64_t company_id,
@@ -76,7 +74,7 @@ Result<int64_t> Reports::get_day_book_count(Database& db, int64_t company_id,
 
 Result<std::vector<AuditTrailRecord>> Reports::get_audit_trail(Database& db, int64_t company_id,
                                                                int64_t limit) {
-    return db.with_connection([&](sqlite3* c) { return reports_detail::audit_trail(c, company_id, limit); });
+    return db.with_read_connection([&](sqlite3* c) { return reports_detail::audit_trail(c, company_id, limit); });
 }
 
 Result<std::vector<StockSummaryRow>> Reports::get_stock_summary(Database& db, int64_t company_id,

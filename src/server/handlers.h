@@ -1,8 +1,10 @@
 #pragma once
 // Every route handler of the API. A handler takes the shared context and a
-// complete request and returns the reply; it runs on the server's one
-// handler thread, so handlers never run at the same time. An exception that
-// escapes a handler is answered with a 500 JSON error by the dispatcher.
+// complete request and returns the reply; it runs on one of the server's
+// handler threads, beside other handlers (the books guard themselves: reads
+// run side by side, writes one at a time), so a handler keeps no state of
+// its own between calls. An exception that escapes a handler is answered
+// with a 500 JSON error by the dispatcher.
 //
 // To add a route: declare its handler here, define it in the file of its
 // group (routes_<group>.cpp), and add one line to the table in routes.cpp.

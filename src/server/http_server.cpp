@@ -1,9 +1,11 @@
-// Sessions read and write on one I/O thread; requests are handled one at a
-// time, in the order they were read in full, on the thread that serves.
+// Sessions read and write on one I/O thread; complete requests are handled
+// on a few handler threads, in the order they were read in full, each
+// connection's one at a time.
 #include "server/http_server.h"
 
 #include <fcntl.h>
 #include <signal.h>
+#include <sys/socket.h>
 #include <unistd.h>
 
 #include <boost/asio.hpp>
@@ -17,7 +19,9 @@
 #include <iostream>
 #include <thread>
 #include <utility>
+#include <vector>
 
+#include "platform/connection_limits.h"
 #include "server/access.h"
 #include "server/respond.h"
 #include "server/routes.h"
@@ -33,11 +37,38 @@ using error_code = boost::system::error_code;
 namespace {
 
 constexpr std::uint32_t kHeaderLimit = 64 * 1024;
+// A header is read this much at a time, so the memory it takes is known
+// (and counted) before it is read.
+constexpr std::size_t kHeaderChunk = 4096;
 constexpr std::chrono::seconds kLinger{3};
 constexpr std::string_view kBusyMessage =
     "The server is busy receiving other large requests; please try again in a moment";
 
+constexpr std::string_view kFullMessage = "The server has too many open connections; please try again in a moment";
+
 bool iequals(beast::string_view a, beast::string_view b) { return beast::iequals(a, b); }
+
+// The whole reply to a connection over a cap, written without waiting.
+std::string full_reply() {
+    const std::string body = "{\"error\":\"" + std::string(kFullMessage) + "\"}";
+    return "HTTP/1.1 503 Service Unavailable\r\nContent-Type: application/json\r\nContent-Length: " +
+           std::to_string(body.size()) + "\r\nConnection: close\r\n\r\n" + body;
+}
+
+// Answers and closes a connection that is not admitted, holding nothing: the
+// request (as much of it as has come) is dropped, the 503 goes out if the
+// socket takes it at once, and the descriptor is closed.
+void refuse_connection(tcp::socket& socket) {
+    static const std::string reply = full_reply();
+    const int fd = socket.native_handle();
+    char scratch[4096];
+    for (int i = 0; i < 16 && ::recv(fd, scratch, sizeof scratch, MSG_DONTWAIT) > 0; ++i) {
+    }
+    (void)::send(fd, reply.data(), reply.size(), MSG_DONTWAIT | MSG_NOSIGNAL);
+    ::shutdown(fd, SHUT_WR);
+    error_code ignored;
+    socket.close(ignored);
+}
 
 std::string mib(std::uint64_t bytes) { return std::to_string(bytes >> 20) + " MiB"; }
 
@@ -61,7 +92,10 @@ class Session;
 
 class HttpServerControl::Server {
 public:
-    explicit Server(ServerContext ctx) : acceptor_(io_), ctx_(std::move(ctx)) {}
+    explicit Server(ServerContext ctx)
+        : ctx_(std::move(ctx)),
+          limits_(ctx_.max_connections, ctx_.max_connections_per_peer),
+          acceptor_(io_) {}
 
     error_code bind(const std::string& host, uint16_t port) {
         error_code ec;
@@ -114,16 +148,24 @@ public:
     const ServerContext& context() const { return ctx_; }
     asio::io_context& io() { return io_; }
 
-    // Memory held by unfinished request bodies, shared by all connections
-    // (each session keeps what it took in its own account).
-    bool take_body_memory(std::uint64_t bytes) {
+    // Memory held by unfinished requests, shared by all connections (each
+    // session keeps what it took in its own account). The last eighth is
+    // kept for this machine's own connections.
+    bool take_body_memory(std::uint64_t bytes, bool own) {
+        const std::uint64_t limit = ctx_.body_memory_limit - (own ? 0 : ctx_.body_memory_limit / 8);
         std::uint64_t held = body_memory_.load();
         do {
-            if (bytes > ctx_.body_memory_limit || held > ctx_.body_memory_limit - bytes) return false;
+            if (bytes > limit || held > limit - bytes) return false;
         } while (!body_memory_.compare_exchange_weak(held, held + bytes));
         return true;
     }
     void give_back_body_memory(std::uint64_t bytes) { body_memory_.fetch_sub(bytes); }
+
+    // The end of a connection that accept() admitted.
+    void connection_closed(const std::string& address) {
+        std::lock_guard lock(limits_mutex_);
+        limits_.release(address);
+    }
 
 private:
     struct Job {
@@ -132,32 +174,38 @@ private:
     };
 
     void accept();
+    void admit(tcp::socket socket);
     void serve_queue();
 
+    // Declared before the I/O context: sessions that its destruction ends
+    // still give back what they hold.
+    ServerContext ctx_;
+    std::atomic<std::uint64_t> body_memory_{0};
+    std::mutex limits_mutex_;
+    platform::ConnectionLimits limits_;
     asio::io_context io_;
     tcp::acceptor acceptor_;
     std::unique_ptr<asio::steady_timer> retry_;
-    ServerContext ctx_;
     std::mutex mutex_;
     std::condition_variable cv_;
     std::deque<Job> queue_;
     bool stopping_ = false;
-    std::atomic<std::uint64_t> body_memory_{0};
 };
 
 using Server = HttpServerControl::Server;
 
 class Session : public std::enable_shared_from_this<Session> {
 public:
-    Session(tcp::socket socket, Server& server) : stream_(std::move(socket)), server_(server) {}
-    ~Session() { release_body_memory(); }
-
-    void start() {
-        error_code ec;
-        const auto peer = stream_.socket().remote_endpoint(ec);
-        if (!ec) client_ = peer.address().to_string() + ":" + std::to_string(peer.port());
-        read_header();
+    Session(tcp::socket socket, Server& server, std::string address, uint16_t port, bool own)
+        : stream_(std::move(socket)), server_(server), address_(std::move(address)), own_(own) {
+        client_ = address_ + ":" + std::to_string(port);
     }
+    ~Session() {
+        release_body_memory();
+        server_.connection_closed(address_);
+    }
+
+    void start() { read_header(); }
 
     // On the I/O thread, with the handler's reply.
     void reply(HttpResponse res) {
@@ -182,9 +230,41 @@ private:
         head_->header_limit(kHeaderLimit);
         // Our own limits are checked once the route is known.
         head_->body_limit(std::max(kBodyLimit, kUploadLimit));
+        if (buffer_.size() > 0) {
+            // The next request has begun arriving already.
+            stream_.expires_after(server_.context().header_timeout);
+            return parse_header();
+        }
+        // An idle connection keeps no more than an empty buffer.
+        buffer_.shrink_to_fit();
         stream_.expires_after(server_.context().idle_timeout);
-        http::async_read_header(stream_, buffer_, *head_,
-                                [self = shared_from_this()](error_code ec, std::size_t) { self->on_header(ec); });
+        read_header_some(true);
+    }
+
+    // The header a piece at a time, each piece's memory counted before it is
+    // read. The first byte of a request starts its header deadline.
+    void read_header_some(bool first) {
+        auto room = buffer_.prepare(kHeaderChunk);
+        if (!hold_body_memory(buffer_.capacity())) return busy();
+        stream_.async_read_some(room, [self = shared_from_this(), first](error_code ec, std::size_t n) {
+            self->buffer_.commit(n);
+            if (ec) {
+                // Closed between requests, or part-way through a header.
+                if (ec == asio::error::eof || self->buffer_.size() == 0) return self->close();
+                return self->read_failed(ec);
+            }
+            if (first) self->stream_.expires_after(self->server_.context().header_timeout);
+            self->parse_header();
+        });
+    }
+
+    void parse_header() {
+        error_code ec;
+        const std::size_t used = head_->put(buffer_.data(), ec);
+        if (ec == http::error::need_more) return read_header_some(false);
+        if (ec) return read_failed(ec);
+        buffer_.consume(used);
+        on_header({});
     }
 
     void on_header(error_code ec) {
@@ -300,7 +380,7 @@ private:
     // Makes this connection's share of body memory at least `bytes`.
     bool hold_body_memory(std::uint64_t bytes) {
         if (bytes <= body_memory_) return true;
-        if (!server_.take_body_memory(bytes - body_memory_)) return false;
+        if (!server_.take_body_memory(bytes - body_memory_, own_)) return false;
         body_memory_ = bytes;
         return true;
     }
@@ -393,6 +473,8 @@ private:
 
     beast::tcp_stream stream_;
     Server& server_;
+    std::string address_;  // the peer's, as the connection caps count it
+    bool own_;             // from this machine's own programs
     beast::flat_buffer buffer_;
     std::array<char, 16 * 1024> scratch_;
     std::optional<http::request_parser<http::empty_body>> head_;
@@ -417,11 +499,7 @@ void Server::accept() {
     acceptor_.async_accept([this](error_code ec, tcp::socket socket) {
         if (ec == asio::error::operation_aborted || !acceptor_.is_open()) return;
         if (!ec) {
-            close_on_exec(socket.native_handle());
-            // Replies go out whole; waiting to coalesce them only adds latency.
-            error_code ignored;
-            socket.set_option(tcp::no_delay(true), ignored);
-            std::make_shared<Session>(std::move(socket), *this)->start();
+            admit(std::move(socket));
             return accept();
         }
         // Out of descriptors or the like: wait a moment rather than spin.
@@ -430,6 +508,22 @@ void Server::accept() {
             if (!wait_ec) accept();
         });
     });
+}
+
+void Server::admit(tcp::socket socket) {
+    close_on_exec(socket.native_handle());
+    error_code ec;
+    const auto peer = socket.remote_endpoint(ec);
+    if (ec) return;  // already gone
+    const std::string address = peer.address().to_string();
+    const bool own = platform::is_own_machine_address(address);
+    {
+        std::lock_guard lock(limits_mutex_);
+        if (!limits_.admit(address, own)) return refuse_connection(socket);
+    }
+    // Replies go out whole; waiting to coalesce them only adds latency.
+    socket.set_option(tcp::no_delay(true), ec);
+    std::make_shared<Session>(std::move(socket), *this, address, peer.port(), own)->start();
 }
 
 void Server::serve_queue() {
@@ -466,7 +560,10 @@ void Server::run() {
             }
         }
     });
+    std::vector<std::thread> handlers;
+    for (unsigned i = 1; i < std::max(1u, ctx_.handler_threads); ++i) handlers.emplace_back([this] { serve_queue(); });
     serve_queue();
+    for (auto& t : handlers) t.join();
     io_.stop();
     io_thread.join();
     std::lock_guard lock(mutex_);

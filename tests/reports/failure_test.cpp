@@ -45,8 +45,11 @@ protected:
         }
     }
 
+    // Reports read on a connection of the pool; on one thread the pool
+    // lends the same one again, so the handler set here is the reports' own.
     void arm(Tripwire* t) {
-        db().with_connection([&](sqlite3* c) { sqlite3_progress_handler(c, t ? 1 : 0, t ? trip : nullptr, t); });
+        db().with_read_connection(
+            [&](sqlite3* c) { sqlite3_progress_handler(c, t ? 1 : 0, t ? trip : nullptr, t); });
     }
 
     // Steps taken by one clean run of `run`.

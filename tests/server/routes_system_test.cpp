@@ -292,6 +292,46 @@ TEST_F(BooksServerTest, LanClientRefusedOnLocalOnlyRoutes) {
     EXPECT_EQ(connection.request("GET", "/api/system/diagnostics").status, 200u);
 }
 
+// On the local-only routes the program's own window names the machine by a
+// loopback literal or "localhost"; any other name, the machine's own and its
+// multicast-DNS name included, could be one that a device on the network
+// rebinds, so it is refused there. (Quit is only ever sent refused Hosts.)
+TEST_F(BooksServerTest, LocalOnlyRoutesTrustOnlyLoopbackNames) {
+    const std::string port = std::to_string(server().port());
+    const std::string own = own_host_name();
+    struct Case {
+        std::string host;
+        bool served;
+    };
+    std::vector<Case> cases = {
+        {"127.0.0.1:" + port, true},  {"127.0.0.1", true},          {"localhost:" + port, true},
+        {"LocalHost:" + port, true},  {"[::1]:" + port, true},      {"localhost.:" + port, false},
+        {"127.0.0.2:" + port, false}, {"192.168.1.20:" + port, false}, {"", false},
+    };
+    if (!own.empty()) {
+        cases.push_back({own + ":" + port, false});
+        cases.push_back({own + ".local:" + port, false});
+    }
+    for (const Case& c : cases) {
+        for (const char* target : {"/api/app/quit", "/api/import/file-path", "/api/import/tally-binary-folder"}) {
+            if (c.served && std::string_view(target) == "/api/app/quit") continue;
+            SCOPED_TRACE(c.host + " " + target);
+            testing::HttpConnection connection(server().port());
+            auto reply =
+                connection.request("POST", target, R"({"path":"/nonexistent/zelvora-test"})", {{"Host", c.host}});
+            if (c.served) {
+                EXPECT_NE(reply.status, 403u) << reply.body;
+            } else {
+                EXPECT_EQ(reply.status, 403u) << reply.body;
+                EXPECT_EQ(json_of(reply)["error"], std::string(kLoopbackHostMessage));
+            }
+        }
+    }
+    // The page's other routes still answer to the machine's names.
+    if (!own.empty())
+        EXPECT_EQ(server().get("/api/companies", {{"Host", own + ".local:" + port}}).status, 200u);
+}
+
 // Quit ends the whole process with status 0 after its reply, so it runs in a
 // child process of its own.
 TEST(Quit, ChildProcessExitsWithStatusZero) {
