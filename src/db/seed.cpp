@@ -237,8 +237,10 @@ Status Database::seed_company_defaults(sqlite3* conn, int64_t company_id) {
     if (auto st = insert_groups(conn, company_id, true); !st.ok()) return st;
     if (auto st = insert_units(conn, company_id, true); !st.ok()) return st;
     auto st = Statement::prepare(conn,
-                                 "INSERT OR IGNORE INTO ledgers (company_id, name, group_id, opening_balance, is_debit) "
-                                 "VALUES (?1, ?2, ?3, 0.0, ?4)");
+                                 // The company's own state, so that nothing it books reads as another state's.
+                                 "INSERT OR IGNORE INTO ledgers (company_id, name, group_id, opening_balance, is_debit, "
+                                 "state, state_code) SELECT ?1, ?2, ?3, 0.0, ?4, state, state_code FROM companies "
+                                 "WHERE id = ?1");
     if (!st.ok()) return st.take_error();
     for (const auto& l : kCompanyLedgers) {
         auto group_id = group_or_fallback(conn, company_id, l.group);

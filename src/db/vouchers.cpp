@@ -346,16 +346,16 @@ Result<bool> Database::delete_voucher_locked(int64_t voucher_id) {
     if (!tx.ok()) return tx.take_error();
     struct Stored {
         int64_t company_id = 0;
-        std::string type, number;
+        std::string type, number, date;
         double total = 0.0;
     };
     auto read = Statement::prepare(
-        conn_, "SELECT company_id, voucher_type, voucher_number, total_amount FROM vouchers WHERE id = ?1");
+        conn_, "SELECT company_id, voucher_type, voucher_number, total_amount, date FROM vouchers WHERE id = ?1");
     if (!read.ok()) return read.take_error();
     read->bind_all(voucher_id);
     auto stored = sqlite::query_optional<Stored>(*read, [](RowReader& r) {
         Stored s;
-        r >> s.company_id >> s.type >> s.number >> s.total;
+        r >> s.company_id >> s.type >> s.number >> s.total >> s.date;
         return s;
     });
     if (!stored.ok()) return stored.take_error();
@@ -368,7 +368,8 @@ Result<bool> Database::delete_voucher_locked(int64_t voucher_id) {
     if (sqlite3_changes(conn_) == 0) return false;
 
     const Stored& s = **stored;
-    write_audit(conn_, s.company_id, "DELETE", voucher_id, s.type, s.number, s.total, "Voucher deleted from system");
+    write_audit(conn_, s.company_id, "DELETE", voucher_id, s.type, s.number, s.total,
+                "Voucher deleted from system. Date: " + s.date);
     if (auto r = tx->commit(); !r.ok()) return r.take_error();
     return true;
 }

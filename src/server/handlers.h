@@ -70,6 +70,10 @@ ZELVORA_HANDLER(decision_decide);
 
 // --- E-way bill (routes_eway.cpp) -----------------------------------------
 ZELVORA_HANDLER(eway_bill);
+// The GST screen's months, a voucher's supplies, a return's lines to mend.
+ZELVORA_HANDLER(gst_periods_list);
+ZELVORA_HANDLER(voucher_supplies);
+ZELVORA_HANDLER(gst_lines_to_fix);
 
 // --- System and device (routes_system.cpp) --------------------------------
 ZELVORA_HANDLER(lan_info);

@@ -10,6 +10,7 @@
 
 #include "db/database.h"
 #include "db/request_scope.h"
+#include "gst/gst_states.h"
 #include "models/date.h"
 #include "server/backup_name.h"
 #include "server/company_scope.h"
@@ -51,8 +52,10 @@ const std::initializer_list<std::string_view> kCompanyNames = {"company_id", "id
 
 // Masters are created in the company the request names (company 1 when it
 // names none), whatever the body says.
-template <class R, class Create>
-HttpResponse create_master(ServerContext& ctx, const HttpRequest& req, Create create) {
+// `check` may mend the record or refuse it before it is written.
+template <class R, class Create, class Check = std::optional<HttpResponse> (*)(R&)>
+HttpResponse create_master(ServerContext& ctx, const HttpRequest& req, Create create,
+                           Check check = [](R&) -> std::optional<HttpResponse> { return std::nullopt; }) {
     auto company = company_to_write(ctx, QueryParams(req.target));
     if (company.refusal) return *company.refusal;
     auto text = read_body_text(req);
@@ -60,6 +63,7 @@ HttpResponse create_master(ServerContext& ctx, const HttpRequest& req, Create cr
     auto record = from_json<R>(*text);
     if (!record) return respond_error("Invalid JSON: " + record.error());
     record->company_id = company.id;
+    if (auto refusal = check(*record)) return *refusal;
     auto id = (ctx.books().*create)(*record);
     if (!id) return respond_error(id.error());
     return created(*id);
@@ -216,9 +220,20 @@ HttpResponse groups(ServerContext& ctx, const HttpRequest& req) { return read_li
 
 HttpResponse units(ServerContext& ctx, const HttpRequest& req) { return read_list(ctx, req, &Database::get_units); }
 
+// A party's state follows its GSTIN: left blank, it is filled from the
+// GSTIN's first two digits; given, it must agree with them.
 HttpResponse ledgers(ServerContext& ctx, const HttpRequest& req) {
     if (req.method == "GET") return read_list(ctx, req, &Database::get_ledgers);
-    return create_master<Ledger>(ctx, req, &Database::create_ledger);
+    return create_master<Ledger>(ctx, req, &Database::create_ledger, [](Ledger& l) -> std::optional<HttpResponse> {
+        if (!l.gstin) return std::nullopt;
+        if (auto conflict = gstin_state_conflict(*l.gstin, l.state.value_or(""), l.state_code.value_or("")))
+            return respond_error(*conflict);
+        if (auto code = gstin_state_code(*l.gstin)) {
+            l.state_code = *code;
+            if (!l.state || l.state->empty()) l.state = std::string(*gst_state_name(*code));
+        }
+        return std::nullopt;
+    });
 }
 
 HttpResponse stock_items(ServerContext& ctx, const HttpRequest& req) {

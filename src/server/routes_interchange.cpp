@@ -3,9 +3,12 @@
 // test push.
 #include <string>
 #include <system_error>
+#include <tuple>
 
 #include "db/database.h"
+#include "models/date.h"
 #include "server/company_scope.h"
+#include "server/params.h"
 #include "server/handlers.h"
 #include "server/import_file.h"
 #include "server/json_fields.h"
@@ -21,7 +24,6 @@ namespace zelvora::handlers {
 
 namespace {
 
-constexpr int64_t kExportLimit = 1000;
 constexpr const char* kDefaultTallyFolder = "C:\\Users\\Public\\TallyPrime\\data\\100000";
 
 HttpResponse imported(std::size_t count) {
@@ -32,11 +34,22 @@ HttpResponse imported(std::size_t count) {
 
 }  // namespace
 
-// A voucher read that fails is an error, not the file of no vouchers.
+// Every voucher of the company named by company_id, or of the period
+// from..to (both days included) when asked; never a silent cut. A voucher
+// read that fails is an error, not the file of no vouchers.
 HttpResponse export_tally_xml(ServerContext& ctx, const HttpRequest& req) {
-    auto company = named_company(QueryParams(req.target));
+    const QueryParams query(req.target);
+    auto company = named_company(query);
     if (company.refusal) return *company.refusal;
-    auto vouchers = ctx.books().get_vouchers(company.id, kExportLimit);
+    auto from = query.date("from");
+    if (!from) return respond_error(from.error());
+    auto to = query.date("to");
+    if (!to) return respond_error(to.error());
+    if (*from && *to && **to < **from) return respond_error("Invalid period: 'to' is before 'from'");
+    auto vouchers = (*from || *to)
+                        ? ctx.books().get_vouchers_between(company.id, *from ? (*from)->iso() : "0000-00-00",
+                                                           *to ? (*to)->plus_days(1).iso() : "9999-99-99")
+                        : ctx.books().get_vouchers(company.id, -1);
     if (!vouchers) return respond_error_status(500, "Failed to read the vouchers: " + vouchers.error());
     HttpResponse res;
     res.set_header("Content-Type", "application/xml");

@@ -221,7 +221,7 @@ TEST_F(VouchersTest, DeletionAuditsOnlyWhatWasDeleted) {
     EXPECT_EQ(raw_text(path_, "SELECT company_id || '|' || voucher_id || '|' || voucher_type || '|' || "
                               "voucher_number || '|' || amount || '|' || details FROM audit_trail "
                               "WHERE action = 'DELETE'"),
-              "1|" + std::to_string(*id) + "|Sales|S-1|590.0|Voucher deleted from system");
+              "1|" + std::to_string(*id) + "|Sales|S-1|590.0|Voucher deleted from system. Date: 2026-04-05");
     EXPECT_EQ(raw_int(path_, "SELECT COUNT(*) FROM voucher_entries"), 0);
     EXPECT_EQ(raw_int(path_, "SELECT COUNT(*) FROM inventory_entries"), 0);
     auto none = db_->get_voucher_by_id(*id);

@@ -194,15 +194,56 @@ TEST_F(BooksServerTest, TallyXmlDownload) {
     EXPECT_EQ(reply.header("Content-Disposition"), "attachment; filename=\"Vouchers_Export.xml\"");
     EXPECT_FALSE(reply.has_header("Access-Control-Allow-Origin"));
 
-    // The named company's vouchers only.
-    ASSERT_EQ(server().post("/api/companies", R"({"name":"Second Co"})").status, 200u);
-    EXPECT_EQ(server().get("/api/export/tally-xml?company_id=2").body, TallyXmlEngine::export_vouchers_to_xml({}));
-
-    // Books that cannot be read are an error, never the document of no vouchers.
+    // Books that cannot be read are an error, never a document that looks
+    // like books without vouchers.
     db_->with_connection([](sqlite3* conn) { sqlite3_exec(conn, "DROP TABLE vouchers", nullptr, nullptr, nullptr); });
     auto failed = server().get("/api/export/tally-xml");
     EXPECT_EQ(failed.status, 500u);
     EXPECT_EQ(json_of(failed)["error"].get<std::string>().rfind("Failed to read the vouchers: ", 0), 0u);
+}
+
+// Every voucher of the company asked for, or of the period asked for; no
+// cut at a thousand.
+TEST_F(BooksServerTest, TallyXmlDownloadIsTheWholeCompanyOrTheAskedPeriod) {
+    db_->with_connection([](sqlite3* c) {
+        ASSERT_EQ(sqlite3_exec(c, "BEGIN", nullptr, nullptr, nullptr), SQLITE_OK);
+        for (int i = 0; i < 1005; ++i) {
+            Voucher v;
+            v.company_id = 1;
+            v.voucher_type = "Receipt";
+            v.voucher_number = "R-" + std::to_string(i);
+            v.date = i < 5 ? "2026-04-0" + std::to_string(i + 1) : "2026-05-10";
+            v.total_amount = 10.0;
+            VoucherEntry dr, cr;
+            dr.ledger_id = 3;
+            dr.amount = 10.0;
+            dr.is_debit = true;
+            cr.ledger_id = 12;
+            cr.amount = 10.0;
+            v.entries = {dr, cr};
+            ASSERT_TRUE(Database::create_voucher_in_transaction(c, v).ok());
+        }
+        ASSERT_EQ(sqlite3_exec(c, "COMMIT", nullptr, nullptr, nullptr), SQLITE_OK);
+    });
+    auto count = [](const std::string& xml) {
+        std::size_t n = 0;
+        for (auto at = xml.find("<VOUCHER "); at != std::string::npos; at = xml.find("<VOUCHER ", at + 1)) ++n;
+        return n;
+    };
+    EXPECT_EQ(count(server().get("/api/export/tally-xml").body), 1005u);
+    // A receipt names its party; none here, so no PARTYLEDGERNAME at all.
+    EXPECT_EQ(server().get("/api/export/tally-xml").body.find("PARTYLEDGERNAME"), std::string::npos);
+    EXPECT_EQ(count(server().get("/api/export/tally-xml?from=2026-04-02&to=2026-04-04").body), 3u);
+    EXPECT_EQ(count(server().get("/api/export/tally-xml?from=2026-05-01").body), 1000u);
+    EXPECT_EQ(count(server().get("/api/export/tally-xml?to=2026-04-01").body), 1u);
+    ASSERT_EQ(server().post("/api/companies", R"({"name":"Kovalam Spices","state":"Kerala","state_code":"32"})").status,
+              200u);
+    EXPECT_EQ(count(server().get("/api/export/tally-xml?company_id=2").body), 0u);
+    for (const char* bad : {"?from=2026-13-01", "?to=yesterday", "?from=2026-05-02&to=2026-05-01"}) {
+        auto reply = server().get(std::string("/api/export/tally-xml") + bad);
+        EXPECT_EQ(reply.status, 400u) << bad;
+        EXPECT_NE(reply.body.find("error"), std::string::npos) << bad;
+    }
 }
 
 class Port9000RoutesTest : public BooksServerTest {

@@ -72,6 +72,31 @@ test('a ledger created while a voucher is open becomes its party; names with mar
   assertNoPageProblems(assert, env.browser);
 });
 
+test('a GSTIN fills the party\'s state and code; a state that contradicts it is refused with the reason', async () => {
+  const page = await openBootedPage(env.browser);
+  await page.evaluate(() => openNewLedgerModal());
+  await page.waitForSelector('#ledger-modal.open');
+  await page.locator('#new-led-name').fill('Karnataka Buyer');
+  await page.locator('#new-led-group').selectOption({ label: 'Sundry Debtors (Assets)' });
+  await page.locator('#new-led-gstin').fill('29aabck1234k1z5');
+  assert.equal(await page.locator('#new-led-state').inputValue(), 'Karnataka');
+  assert.equal(await page.locator('#new-led-statecode').inputValue(), '29');
+  // Put back to the company's state by hand: the server refuses it.
+  await page.locator('#new-led-state').fill('Delhi');
+  await page.locator('#new-led-statecode').fill('07');
+  await page.locator('#ledger-modal button', { hasText: 'Save Ledger' }).click();
+  await waitForToast(page, /State code 07 contradicts the GSTIN, which is registered in Karnataka \(29\)/);
+  assert.equal((await ledgersOf(1)).some((l) => l.name === 'Karnataka Buyer'), false);
+  env.browser.problems.splice(0, env.browser.problems.length,
+    ...env.browser.problems.filter((p) => !/api\/ledgers\S* -> 400/.test(p)));
+  await page.locator('#new-led-gstin').fill('29AABCK1234K1Z5');
+  await page.locator('#ledger-modal button', { hasText: 'Save Ledger' }).click();
+  await waitForToast(page, /Ledger 'Karnataka Buyer' created!/);
+  const stored = (await ledgersOf(1)).find((l) => l.name === 'Karnataka Buyer');
+  assert.deepEqual([stored.gstin, stored.state, stored.state_code], ['29AABCK1234K1Z5', 'Karnataka', '29']);
+  assertNoPageProblems(assert, env.browser);
+});
+
 test('a stock item of 0 % GST is stored with 0 %, and the item view searches name, HSN and unit', async () => {
   const page = await openBootedPage(env.browser);
   await page.locator('#gateway-box .menu-item', { hasText: 'Inventory Info' }).click();

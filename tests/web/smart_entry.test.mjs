@@ -232,6 +232,9 @@ test('posting: this company ledgers, the next free ZV number, one click one vouc
   assert.equal(posts.length, 1, posts.join());
   assert.ok(posts[0].includes('company_id=1'));
   await page.waitForFunction(() => !document.getElementById('genz-smart-modal').classList.contains('open'));
+  // The button is given back once the request has settled, which may be a
+  // moment after the dialog closes.
+  await page.waitForFunction(() => !smartPostInFlight);
   assert.equal(await page.locator('#btn-execute-smart-voucher').textContent(), '⚡ Record Voucher Instantly (Enter)');
 
   const sale = (await vouchersOf(1)).find((v) => v.voucher_number === `ZV/${year}/0008`);

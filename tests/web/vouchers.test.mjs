@@ -46,6 +46,44 @@ test('item-mode vouchers post the party, account and GST legs of their type and 
   assertNoPageProblems(assert, env.browser);
 });
 
+// Worked by hand: 1000.10 at 5 % is 50.005, so 50.01 (CGST 25.01 + SGST
+// 25.00); 100.10 at 18 % is 18.018, so 18.02 (9.01 + 9.01). Tax 68.03, not
+// the 68.02 of one rounding over the whole; grand total 1100.20 + 68.03.
+test('the dialog rounds the tax once per rate, halves it exactly, and saves the grand total it shows', async () => {
+  const { data: units } = await apiJson('GET', '/api/units');
+  const made = await apiJson('POST', '/api/items', { name: 'Tea Leaves 5', unit_id: units[0].id, hsn_sac: '0902',
+    taxability: 'Taxable', gst_rate: 5, opening_qty: 10, opening_rate: 900, opening_val: 9000 });
+  assert.equal(made.status, 200, JSON.stringify(made.data));
+  const page = await openBootedPage(env.browser);
+  await openVoucher(page, 'Sales');
+  await selectPartyByName(page, 'Dhanvek Stores Delhi');
+  await setItemRow(page, 0, { item: 'Tea Leaves 5', qty: 1, rate: 1000.10 });
+  await page.evaluate(() => addItemRow());
+  await setItemRow(page, 1, { item: RICE, qty: 1, rate: 100.10 });
+  const shown = await page.evaluate(() => ['vch-subtotal', 'vch-tax-val', 'vch-grand-total']
+    .map((id) => document.getElementById(id).textContent));
+  assert.deepEqual(shown, await page.evaluate(() => [money(1100.20), money(68.03), money(1168.23)]));
+  const number = await page.locator('#vch-no').inputValue();
+  await saveVoucherAndWait(page);
+  const stored = await voucherByNumber(number);
+  assert.deepEqual(legsOf(stored, await ledgersOf(1)), [['Dhanvek Stores Delhi', 'Dr', 1168.23], [SALES, 'Cr', 1100.2],
+    ['CGST', 'Cr', 34.02], ['SGST', 'Cr', 34.01]]);
+  assert.equal(stored.total_amount, 1168.23);
+  // The returns read the same figures back, per rate.
+  const supplies = (await apiJson('GET', `/api/gst/supplies?id=${stored.id}`)).data;
+  assert.deepEqual(supplies.rates.map((r) => [r.rate, r.taxable, r.cgst, r.sgst]), [[5, 1000.1, 25.01, 25], [18, 100.1, 9.01, 9.01]]);
+  // The page's rule by itself, across states and for rates of a hundredth.
+  assert.deepEqual(await page.evaluate(() => gstTaxSummary([{ amount: 1000.1, rate: 5 }, { amount: 100.1, rate: 18 },
+    { amount: 999.99, rate: 0.25 }], true)), {
+    lineAmounts: [1000.1, 100.1, 999.99],
+    rates: [{ rate: 0.25, taxable: 999.99, tax: 2.5, igst: 2.5, cgst: 0, sgst: 0 },
+      { rate: 5, taxable: 1000.1, tax: 50.01, igst: 50.01, cgst: 0, sgst: 0 },
+      { rate: 18, taxable: 100.1, tax: 18.02, igst: 18.02, cgst: 0, sgst: 0 }],
+    taxable: 2100.19, tax: 70.53, igst: 70.53, cgst: 0, sgst: 0, total: 2170.72,
+  });
+  assertNoPageProblems(assert, env.browser);
+});
+
 test('the sales leg goes to a Sales Accounts ledger, never to a party named like one', async () => {
   const { data: groups } = await apiJson('GET', '/api/groups');
   const debtors = groups.find((g) => g.name === 'Sundry Debtors');

@@ -71,7 +71,6 @@ const INVOICE_CONFIG_MEMBERS = [
   ['showGst', 'bill-col-gst', 'bool', true],
   ['showSign', 'bill-show-sign', 'bool', true],
   ['signLabel', 'bill-sign-label', 'text', 'Authorized Signatory'],
-  ['showDigitalSeal', 'bill-show-digital-seal', 'bool', true],
   ['terms', 'bill-terms', 'text', ''],
 ];
 

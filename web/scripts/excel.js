@@ -10,7 +10,7 @@ function calcExcelTotal() {
   const q = parseFloat(byId('ex-qty').value) || 0;
   const r = parseFloat(byId('ex-rate').value) || 0;
   const t = parseFloat(byId('ex-tax').value) || 0;
-  byId('ex-total').value = (q * r * (1 + t / 100)).toFixed(2);
+  byId('ex-total').value = gstTaxSummary([{ amount: q * r, rate: t }], false).total.toFixed(2);
 }
 
 // The date cell starts on the user's today.
@@ -51,9 +51,6 @@ async function postExcelRow() {
   const q = excelNumber('ex-qty', 1);
   const r = excelNumber('ex-rate', 800);
   const t = excelNumber('ex-tax', 18);
-  const sub = q * r;
-  const tax = sub * t / 100;
-  const total = sub + tax;
 
   const party = currentLedgers.find((l) => String(l.name).toLowerCase().includes(partyText)) || currentLedgers[0];
   const item = currentStockItems.find((s) => String(s.name).toLowerCase().includes(itemText)) || currentStockItems[0];
@@ -62,7 +59,6 @@ async function postExcelRow() {
   const salesSide = type.toLowerCase().includes('sales');
   const account = accountLedgerFor(salesSide);
   if (!account) return excelRefusal('Cannot save: this company has no ' + (salesSide ? 'sales' : 'purchase') + ' account ledger.');
-  const taxLedger = (word) => currentLedgers.find((l) => String(l.name).toLowerCase().includes(word));
   const state = isInterState(party);
 
   let number;
@@ -75,15 +71,9 @@ async function postExcelRow() {
   const partyDebit = salesSide;
   const make = (ledger, amount, debit) => ({ ledger_id: ledger.id, ledger_name: ledger.name, amount, is_debit: debit,
     bill_ref_type: 'New Ref', bill_ref_no: number });
-  const entries = [make(party, total, partyDebit), make(account, sub, !partyDebit)];
-  if (tax > 0) {
-    const words = state.inter ? ['igst'] : ['cgst', 'sgst'];
-    for (const word of words) {
-      const ledger = taxLedger(word);
-      if (!ledger) return excelRefusal('Cannot save: this company has no ' + word.toUpperCase() + ' ledger.');
-      entries.push(make(ledger, state.inter ? tax : tax / 2, !partyDebit));
-    }
-  }
+  const built = gstInvoiceLegs({ party, account, lines: [{ amount: q * r, rate: t }], interState: state.inter, partyDebit, make });
+  if (built.missing.length) return excelRefusal('Cannot save: this company has no ' + built.missing[0] + ' ledger.');
+  const { entries, summary } = built;
   const record = {
     company_id: activeCompanyId(),
     voucher_type: type,
@@ -92,12 +82,12 @@ async function postExcelRow() {
     party_ledger_id: party.id,
     party_ledger_name: party.name,
     narration: 'Excel Rapid Entry: ' + item.name + ' (' + q + ' x ₹' + r + ')',
-    place_of_supply: state.partyCode,
+    place_of_supply: state.partyCode || null,
     is_invoice: true,
-    total_amount: total,
+    total_amount: summary.total,
     entries,
-    inventory: [{ stock_item_id: item.id, item_name: item.name, hsn_sac: item.hsn_sac || '1006', quantity: q, rate: r,
-      amount: sub, discount_pct: 0, gst_rate: t }],
+    inventory: [{ stock_item_id: item.id, item_name: item.name, hsn_sac: item.hsn_sac || null, quantity: q, rate: r,
+      amount: summary.lineAmounts[0], discount_pct: 0, gst_rate: t }],
   };
   try {
     const response = await fetch(companyPath('/api/vouchers'), {

@@ -46,9 +46,23 @@ function validItem(item) {
   return item && typeof item === 'object' && typeof item.id === 'string';
 }
 
-function isTaxLedgerName(name) {
-  const text = String(name || '');
-  return text.includes('IGST') || text.includes('CGST') || text.includes('SGST');
+// The tax head of a voucher leg: its ledger stands under Duties & Taxes and
+// its name names one head only (the server's rule).
+function legTaxHead(entry) {
+  const ledgers = Array.isArray(currentLedgers) ? currentLedgers : [];
+  const ledger = ledgers.find((l) => l.id === entry.ledger_id);
+  const groups = typeof groupFamily === 'function' ? groupFamily('Duties & Taxes') : new Set(['Duties & Taxes']);
+  if (ledger && !groups.has(ledger.group_name)) return '';
+  const words = String((ledger && ledger.name) || entry.ledger_name || '').toUpperCase().split(/[^A-Z]+/);
+  const heads = [...new Set(['IGST', 'CGST', 'SGST', 'UTGST', 'CESS'].filter((h) => words.includes(h))
+    .map((h) => (h === 'UTGST' ? 'SGST' : h)))];
+  return heads.length === 1 ? heads[0] : '';
+}
+
+function stockItemUnit(stockItemId) {
+  const items = Array.isArray(currentStockItems) ? currentStockItems : [];
+  const item = items.find((s) => s.id === stockItemId);
+  return (item && item.unit_symbol) || '';
 }
 
 // Lines of a voucher from the books: its inventory lines, or one line for
@@ -62,9 +76,9 @@ function itemsFromVoucher(voucher) {
       return {
         id: 'item_' + (i + 1),
         name: line.item_name || 'Stock Item',
-        hsn: line.hsn_sac || '9983',
+        hsn: line.hsn_sac || '',
         qty,
-        unit: 'Pcs',
+        unit: stockItemUnit(line.stock_item_id),
         rate,
         amount: Number(line.amount) || 0,
       };
@@ -72,13 +86,13 @@ function itemsFromVoucher(voucher) {
   }
   const tax = voucherTaxLegs(voucher);
   const taxable = pageRound((Number(voucher.total_amount) || 0) - tax.igst - tax.cgst - tax.sgst);
-  const leg = (voucher.entries || []).find((e) => e.ledger_id !== voucher.party_ledger_id && !isTaxLedgerName(e.ledger_name));
+  const leg = (voucher.entries || []).find((e) => e.ledger_id !== voucher.party_ledger_id && !legTaxHead(e));
   return [{
     id: 'item_1',
     name: (leg && leg.ledger_name) || voucher.narration || voucher.voucher_type || 'Voucher Amount',
     hsn: '',
     qty: 1,
-    unit: 'Nos',
+    unit: '',
     rate: taxable,
     amount: taxable,
   }];
@@ -116,13 +130,40 @@ function getActiveInvoiceItems(voucher) {
 function voucherTaxLegs(voucher) {
   const legs = { igst: 0, cgst: 0, sgst: 0 };
   for (const entry of (voucher && voucher.entries) || []) {
-    const name = String(entry.ledger_name || '');
-    const amount = Number(entry.amount) || 0;
-    if (name.includes('IGST')) legs.igst += amount;
-    else if (name.includes('CGST')) legs.cgst += amount;
-    else if (name.includes('SGST')) legs.sgst += amount;
+    const head = legTaxHead(entry).toLowerCase();
+    if (head in legs) legs[head] += Number(entry.amount) || 0;
   }
   return { igst: pageRound(legs.igst), cgst: pageRound(legs.cgst), sgst: pageRound(legs.sgst) };
+}
+
+// The voucher's supplies as the returns read them (per rate, the place of
+// supply), fetched once per voucher as stored; the sheet is drawn again
+// when they arrive.
+const invoiceSuppliesCache = new Map();
+
+function suppliesKey(voucher) {
+  const legs = (voucher.entries || []).map((e) => [e.ledger_id, e.amount, e.is_debit]);
+  return activeCompanyId() + ':' + voucher.id + ':' + voucher.total_amount + ':' + JSON.stringify(legs);
+}
+
+function invoiceSuppliesFor(voucher) {
+  if (!isFullVoucher(voucher) || voucher.id == null) return null;
+  const key = suppliesKey(voucher);
+  const hit = invoiceSuppliesCache.get(key);
+  if (hit && hit !== 'pending') return hit;
+  if (!hit) {
+    invoiceSuppliesCache.set(key, 'pending');
+    apiGet(companyPath('/api/gst/supplies?id=' + encodeURIComponent(String(voucher.id))))
+      .then((supplies) => {
+        invoiceSuppliesCache.set(key, supplies);
+        renderInvoicePreview();
+      })
+      .catch((e) => {
+        invoiceSuppliesCache.delete(key);
+        console.error('Invoice supplies error:', e);
+      });
+  }
+  return null;
 }
 
 function rateLabel(rate) {
@@ -135,18 +176,21 @@ function invoiceTaxBasis(voucher) {
   if (!isFullVoucher(voucher)) {
     return { sample: true, igst: 0, cgst: 0, sgst: 0, taxable: 0, adjustment: 0, rates: { cgst: 9, sgst: 9 } };
   }
-  const legs = voucherTaxLegs(voucher);
+  const supplies = invoiceSuppliesFor(voucher);
+  const legs = supplies ? { igst: supplies.igst, cgst: supplies.cgst, sgst: supplies.sgst } : voucherTaxLegs(voucher);
   const original = itemsFromVoucher(voucher);
-  const taxable = pageRound(original.reduce((sum, item) => sum + (Number(item.amount) || 0), 0));
+  const taxable = supplies ? supplies.taxable
+    : pageRound(original.reduce((sum, item) => sum + (Number(item.amount) || 0), 0));
   const adjustment = pageRound((Number(voucher.total_amount) || 0) - taxable - legs.igst - legs.cgst - legs.sgst);
-  const gstRates = [...new Set((voucher.inventory || []).map((l) => Number(l.gst_rate) || 0))];
+  const gstRates = supplies ? supplies.rates.map((r) => Number(r.rate))
+    : [...new Set((voucher.inventory || []).map((l) => Number(l.gst_rate) || 0))];
   const rates = {};
   for (const kind of ['igst', 'cgst', 'sgst']) {
     if (!legs[kind]) continue;
     if (gstRates.length === 1 && gstRates[0] > 0) rates[kind] = kind === 'igst' ? gstRates[0] : gstRates[0] / 2;
-    else if (taxable > 0) rates[kind] = (legs[kind] / taxable) * 100;
+    else if (!supplies && taxable > 0) rates[kind] = (legs[kind] / taxable) * 100;
   }
-  return { sample: false, ...legs, taxable, adjustment, rates };
+  return { sample: false, ...legs, taxable, adjustment, rates, supplies };
 }
 
 function taxSplitShown() {
@@ -160,7 +204,8 @@ function computeInvoiceTotals(items, voucher) {
   const subtotal = pageRound(items.reduce((sum, item) => sum + (Number(item.amount) || 0), 0));
   const basis = invoiceTaxBasis(voucher);
   const split = taxSplitShown();
-  const totals = { subtotal, igst: 0, cgst: 0, sgst: 0, adjustment: 0, split, sample: basis.sample, rates: basis.rates };
+  const totals = { subtotal, igst: 0, cgst: 0, sgst: 0, adjustment: 0, split, sample: basis.sample, rates: basis.rates,
+    supplies: basis.supplies || null, bookedTaxable: basis.taxable, bookedTotal: Number(voucher && voucher.total_amount) || 0 };
   if (basis.sample) {
     if (split) totals.cgst = totals.sgst = pageRound(subtotal * 0.09);
   } else {
@@ -171,6 +216,10 @@ function computeInvoiceTotals(items, voucher) {
   }
   totals.tax = pageRound(totals.igst + totals.cgst + totals.sgst);
   totals.total = pageRound(subtotal + totals.tax + totals.adjustment);
+  // Rows edited away from the booked voucher: the sheet says so before it
+  // is printed, with both totals.
+  totals.mismatch = !basis.sample && (Math.abs(subtotal - basis.taxable) >= 0.005 ||
+    Math.abs(totals.total - totals.bookedTotal) >= 0.005);
   return totals;
 }
 
@@ -210,9 +259,24 @@ function recalculateInvoiceLiveTotals() {
   write('calc-adjust-val', totals.adjustment);
   write('calc-total-val', totals.total);
   document.querySelectorAll('.calc-words-val').forEach((el) => { el.textContent = amountInIndianWords(totals.total); });
+  showInvoiceMismatch(totals);
   const link = invoiceUpiLinkFor(totals.total);
   if (link) document.querySelectorAll('.invoice-qr-wrap-svg').forEach((el) => placeQrSvg(el, link));
   return totals;
+}
+
+function invoiceMismatchText(totals) {
+  return totals.mismatch
+    ? '⚠️ The rows of this sheet no longer match the booked voucher: this sheet totals ₹' + money2(totals.total)
+      + ', the booked voucher ₹' + money2(totals.bookedTotal) + '. Reset the items or alter the voucher before printing.'
+    : '';
+}
+
+function showInvoiceMismatch(totals) {
+  document.querySelectorAll('.invoice-mismatch').forEach((note) => {
+    note.textContent = invoiceMismatchText(totals);
+    note.hidden = !totals.mismatch;
+  });
 }
 
 function readCellNumber(text) {
@@ -258,7 +322,7 @@ function addInvoiceItemRow() {
   const items = getActiveInvoiceItems(designerShownVoucher());
   const n = items.length + 1;
   invoiceItemsList = items.concat([{
-    id: 'item_' + Date.now(), name: 'New Product / Service Line #' + n, hsn: '9983', qty: 1, unit: 'Nos',
+    id: 'item_' + Date.now(), name: 'New Product / Service Line #' + n, hsn: '', qty: 1, unit: '',
     rate: 1000.00, amount: 1000.00,
   }]);
   storeInvoiceItems();

@@ -55,12 +55,12 @@ function readSheetInputs(voucher) {
   const party = partyLedgerOf(voucher);
   const companyState = company.state || '';
   const companyCode = company.state_code || '';
-  const partyState = (party && party.state) || '';
-  const partyCode = (party && party.state_code) || '';
-  const placeOfSupply = (voucher && voucher.place_of_supply) || partyState || companyState;
-  const placeCode = voucher && voucher.place_of_supply ? '' : partyState ? partyCode : companyCode;
   const items = getActiveInvoiceItems(voucher);
   const totals = computeInvoiceTotals(items, voucher);
+  // The place of supply as the returns have it: code and state name.
+  const placeCode = totals.supplies ? totals.supplies.place_of_supply
+    : placeOfSupplyCode(party, company, voucher && voucher.place_of_supply);
+  const placeOfSupply = placeOfSupplyText(placeCode);
   const bankLedger = defaultBankLedger();
   const field = (id) => (byId(id) ? byId(id).value.trim() : '');
   const bank = {
@@ -74,6 +74,11 @@ function readSheetInputs(voucher) {
   const preset = controlValue('bill-watermark-preset', 'NONE');
   const watermark = preset === 'NONE' ? '' : preset === 'CUSTOM' ? field('bill-watermark-text') || 'CONFIDENTIAL' : preset;
   const cityLine = [companyState, company.pincode].filter(Boolean).join(' - ');
+  // Legal texts come from the company: the jurisdiction of its state, when
+  // the terms box is left empty; nothing the books do not say.
+  const typedTerms = byId('bill-terms') ? byId('bill-terms').value : '';
+  const terms = typedTerms.trim() ? typedTerms : companyState ? 'Subject to ' + companyState + ' jurisdiction.' : '';
+  const creditDays = party && Number(party.credit_period_days) > 0 ? Number(party.credit_period_days) : 0;
   return {
     mode,
     thermal: mode.startsWith('thermal'),
@@ -89,18 +94,22 @@ function readSheetInputs(voucher) {
     logoSize: parseInt(controlValue('bill-logo-size', '65'), 10) || 65,
     cols: { sno: controlChecked('bill-col-sno'), hsn: controlChecked('bill-col-hsn'),
       unit: controlChecked('bill-col-unit'), gst: controlChecked('bill-col-gst') },
-    sign: { shown: controlChecked('bill-show-sign'), label: controlValue('bill-sign-label', 'Authorized Signatory'),
-      seal: controlChecked('bill-show-digital-seal') },
-    terms: byId('bill-terms') ? byId('bill-terms').value : '',
+    sign: { shown: controlChecked('bill-show-sign'), label: controlValue('bill-sign-label', 'Authorized Signatory') },
+    terms,
     companyName: shareCompanyName(),
     gstin: company.gstin || '',
     companyStateLine: stateWithCode(companyState, companyCode),
     companyState,
     companyCode,
-    companySub: 'Wholesale & Retail Distributors' + (cityLine ? ' • ' + cityLine : ''),
+    companySub: cityLine,
     cityLine,
-    placeOfSupply: stateWithCode(placeOfSupply, placeCode),
-    placeOfSupplyLong: placeOfSupply ? placeOfSupply + (placeCode ? ' (State Code: ' + placeCode + ')' : '') : '',
+    placeOfSupply,
+    placeOfSupplyLong: placeOfSupply,
+    buyerGstin: (party && party.gstin) || '',
+    buyerAddress: (party && party.address) || '',
+    buyerLine: [(party && party.address) || '', party && party.gstin ? 'GSTIN: ' + party.gstin : 'Unregistered buyer']
+      .filter(Boolean).join(' • '),
+    paymentTerms: creditDays ? creditDays + ' days' : '',
     number: (voucher && voucher.voucher_number) || 'VCH-001',
     date: (voucher && voucher.date) || '2026-10-14',
     party: (voucher && voucher.party_ledger_name) || 'Cash / Party',
@@ -163,13 +172,6 @@ function watermarkOverlay(ctx) {
   if (!ctx.watermark) return null;
   const node = el('div', 'color:' + ctx.accent + ';opacity:' + ctx.opacity, el('span', '', ctx.watermark));
   node.className = 'watermark-overlay';
-  return node;
-}
-
-function sealBadge(ctx) {
-  if (!ctx.sign.seal) return null;
-  const node = el('div', '', '🛡️ DIGITALLY VERIFIED SIGNATURE');
-  node.className = 'invoice-seal';
   return node;
 }
 
@@ -250,11 +252,11 @@ function itemsTable(ctx, look) {
         remove.addEventListener('click', () => removeInvoiceItemRow(i));
         content = [remove, itemCell(i, 'name', item.name, 'font-weight:600')];
       } else if (field === 'hsn') {
-        content = itemCell(i, 'hsn', item.hsn == null ? '9983' : item.hsn);
+        content = itemCell(i, 'hsn', item.hsn == null ? '' : item.hsn);
       } else if (field === 'qty') {
         content = itemCell(i, 'qty', String(item.qty), 'font-weight:700');
       } else if (field === 'unit') {
-        content = itemCell(i, 'unit', item.unit || 'Nos');
+        content = itemCell(i, 'unit', item.unit || '');
       } else if (field === 'rate') {
         content = ['₹', itemCell(i, 'rate', money2(item.rate))];
       } else {
@@ -265,7 +267,56 @@ function itemsTable(ctx, look) {
     body.append(row);
   });
   return [el('table', 'width:100%;border-collapse:collapse;' + (look.table || ''), el('thead', '', head), body),
-    addRowButton(ctx)];
+    addRowButton(ctx), mismatchNote(ctx), taxTable(ctx, look)];
+}
+
+function mismatchNote(ctx) {
+  const note = el('div', 'border:1px solid #DC2626;background:#FEF2F2;color:#991B1B;padding:6px 8px;margin:8px 0;font-weight:700',
+    invoiceMismatchText(ctx.totals));
+  note.className = 'invoice-mismatch no-print';
+  note.hidden = !ctx.totals.mismatch;
+  return note;
+}
+
+// The tax of the booked voucher per rate, and per HSN code where the sheet
+// has room (A4): the figures the returns carry for it.
+function taxTable(ctx, look) {
+  const supplies = ctx.totals.supplies;
+  if (!supplies || !Array.isArray(supplies.rates) || supplies.rates.length === 0 || !ctx.cols.gst) return null;
+  const intra = supplies.intra_state;
+  const byHsn = ctx.mode === 'a4' && supplies.items.length > 0 && supplies.items.every((i) => i.hsn);
+  let rows;
+  if (byHsn) {
+    const groups = new Map();
+    for (const item of supplies.items) {
+      const key = item.hsn + '|' + item.rate;
+      const g = groups.get(key) || { hsn: item.hsn, rate: item.rate, taxable: 0, igst: 0, cgst: 0, sgst: 0, tax: 0 };
+      for (const f of ['taxable', 'igst', 'cgst', 'sgst', 'tax']) g[f] = pageRound(g[f] + Number(item[f]));
+      groups.set(key, g);
+    }
+    rows = [...groups.values()];
+  } else {
+    rows = supplies.rates;
+  }
+  const heads = [byHsn ? 'HSN/SAC' : null, 'Rate', 'Taxable Value', ...(intra ? ['CGST', 'SGST'] : ['IGST']), 'Total Tax']
+    .filter(Boolean);
+  const cell = 'padding:4px 6px;border:1px solid #CBD5E1;text-align:right';
+  const line = (r, label) => {
+    const tr = el('tr', '', byHsn ? el('td', cell.replace('right', 'center'), label == null ? r.hsn : label) : null,
+      el('td', cell, label == null ? rateLabel(Number(r.rate)) + '%' : byHsn ? '' : label),
+      el('td', cell, money2(r.taxable)),
+      ...(intra ? [el('td', cell, money2(r.cgst)), el('td', cell, money2(r.sgst))] : [el('td', cell, money2(r.igst))]),
+      el('td', cell, money2(r.tax)));
+    tr.className = label == null ? 'invoice-tax-row' : 'invoice-tax-total';
+    return tr;
+  };
+  const total = { taxable: supplies.taxable, igst: supplies.igst, cgst: supplies.cgst, sgst: supplies.sgst, tax: supplies.tax };
+  const table = el('table', 'width:100%;border-collapse:collapse;margin-top:10px;font-size:11px',
+    el('thead', '', el('tr', (look && look.headRow) || 'background:#F1F5F9',
+      ...heads.map((h, i) => el('th', cell.replace('right', i === 0 && byHsn ? 'center' : 'right') + ';font-weight:700', h)))),
+    el('tbody', '', ...rows.map((r) => line(r)), line(total, 'Total')));
+  table.className = 'invoice-tax-table';
+  return table;
 }
 
 // Label and figure rows of a totals box.
@@ -305,6 +356,8 @@ function thermalSlip(ctx) {
     dashed(),
     line(el('span', '', 'VCH: ', slot('thermal-vch-no', ctx.number)), slot('thermal-vch-date', ctx.date)),
     el('div', '', 'Cust: ', slot('thermal-party-name', ctx.party, 'font-weight:700')),
+    ctx.buyerGstin ? el('div', 'font-size:9px', 'GSTIN: ' + ctx.buyerGstin) : null,
+    ctx.placeOfSupply ? el('div', 'font-size:9px', 'Place of Supply: ' + ctx.placeOfSupply) : null,
     dashed(),
     line(bold('Item'), el('span', 'display:flex;gap:10px', bold('Qty'), bold('Amt'))),
     ...ctx.items.map((item) => line(el('span', 'overflow:hidden;min-width:0', firstCharacters(item.name, 16)),
@@ -366,6 +419,11 @@ function renderInvoicePreview() {
 }
 
 function triggerPrint() {
+  const voucher = designerShownVoucher();
+  if (voucher && isFullVoucher(voucher)) {
+    const totals = computeInvoiceTotals(getActiveInvoiceItems(voucher), voucher);
+    if (totals.mismatch && !window.confirm(invoiceMismatchText(totals) + '\n\nPrint this sheet anyway?')) return;
+  }
   const mode = controlValue('bill-mode-sel', 'a4');
   const thermal = currentTemplateId === 'compact-thermal' || mode.startsWith('thermal');
   const cls = mode === 'thermal-2' ? PRINT_CLASS_58 : PRINT_CLASS_80;

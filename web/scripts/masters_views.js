@@ -65,7 +65,7 @@ function filterLedgersTable() {
       textCell(l.name, BOLD),
       keyCapCell(l.group_name || 'Primary'),
       textCell(nature || 'Assets', nature ? null : { color: '#94A3B8' }),
-      textCell((l.state || 'Delhi') + ' (' + (l.state_code || '07') + ')'),
+      textCell(l.state || l.state_code ? (l.state || '') + (l.state_code ? ' (' + l.state_code + ')' : '') : '-'),
       textCell(l.gstin || '-', MONO),
       textCell('₹' + (Number(l.opening_balance) || 0).toFixed(2), { ...BOLD, textAlign: 'right' }),
       textCell(l.is_debit ? 'Dr' : 'Cr', { ...BOLD, textAlign: 'center', color: l.is_debit ? '#16A34A' : '#2563EB' }),
@@ -140,10 +140,19 @@ function openNewLedgerModal() {
   byId('new-led-name').value = '';
   byId('new-led-bal').value = '0.0';
   byId('new-led-gstin').value = '';
-  byId('new-led-state').value = (currentCompany && currentCompany.state) || 'Delhi';
-  byId('new-led-statecode').value = (currentCompany && currentCompany.state_code) || '07';
+  byId('new-led-state').value = (currentCompany && currentCompany.state) || '';
+  byId('new-led-statecode').value = (currentCompany && currentCompany.state_code) || '';
   openModal('ledger-modal');
   setTimeout(() => byId('new-led-name').focus(), 60);
+}
+
+// A GSTIN names its state in its first two digits: typing one fills the
+// state and its code, so a party in another state is never taxed as a local.
+function onLedgerGstinInput() {
+  const code = gstinStateCode(byId('new-led-gstin').value.toUpperCase());
+  if (!code) return;
+  byId('new-led-statecode').value = code;
+  byId('new-led-state').value = gstStateName(code);
 }
 
 async function submitNewLedger() {
@@ -152,7 +161,7 @@ async function submitNewLedger() {
     showToast('Please enter ledger name', 'error');
     return;
   }
-  const gstin = byId('new-led-gstin').value.trim();
+  const gstin = byId('new-led-gstin').value.trim().toUpperCase();
   const balance = parseFloat(byId('new-led-bal').value);
   const ledger = {
     company_id: activeCompanyId(),
@@ -190,7 +199,7 @@ async function submitNewLedger() {
 function openNewItemModal() {
   fillSelect('new-item-unit', currentUnits, (u) => u.formal_name + ' (' + u.symbol + ')');
   byId('new-item-name').value = '';
-  byId('new-item-hsn').value = '1006';
+  byId('new-item-hsn').value = '';
   byId('new-item-opqty').value = '0';
   byId('new-item-oprate').value = '0';
   byId('new-item-opval').value = '0.0';
@@ -219,7 +228,7 @@ async function submitNewStockItem() {
     name,
     stock_group_id: null,
     unit_id: parseInt(byId('new-item-unit').value, 10) || 1,
-    hsn_sac: byId('new-item-hsn').value.trim() || '1006',
+    hsn_sac: byId('new-item-hsn').value.trim() || null,
     taxability: byId('new-item-taxability').value,
     // 0 % is a rate like any other, never replaced by a default.
     gst_rate: Number(byId('new-item-gstrate').value),

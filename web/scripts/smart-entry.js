@@ -242,11 +242,16 @@ function smartLeg(ledger, amount, isDebit) {
   return { ledger_id: ledger.id, ledger_name: ledger.name, amount, is_debit: isDebit };
 }
 
+// A phrase names no GST rate, so a sale or purchase goes through the page's
+// one tax rule at nil: the legs are the amount to the paisa, with no tax
+// made up for it.
 function smartLegs(type, plan, amount) {
-  if (type === 'Sales') return [smartLeg(plan.party, amount, true), smartLeg(plan.sales, amount, false)];
   if (type === 'Payment') return [smartLeg(plan.party, amount, true), smartLeg(plan.money, amount, false)];
   if (type === 'Receipt') return [smartLeg(plan.money, amount, true), smartLeg(plan.party, amount, false)];
-  return [smartLeg(plan.purchase, amount, true), smartLeg(plan.party, amount, false)];
+  const sale = type === 'Sales';
+  const built = gstInvoiceLegs({ party: plan.party, account: sale ? plan.sales : plan.purchase,
+    lines: [{ amount, rate: 0 }], interState: false, partyDebit: sale, make: smartLeg });
+  return sale ? built.entries : built.entries.reverse();
 }
 
 async function nextSmartVoucherNumber(type) {

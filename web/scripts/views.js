@@ -10,7 +10,7 @@ const VIEW_LOADERS = {
   stocksummary: ['loadStockSummary'],
   outstandings: ['loadOutstandingsView'],
   tallyxml: ['loadTallyXmlView'],
-  gstjson: ['loadGstPreview', 'loadGstr3bView'],
+  gstjson: ['loadGstScreen'],
   billdesigner: ['renderInvoicePreview'],
   excel: ['initExcelGrid'],
   ratioanalysis: ['loadRatioAnalysisView'],

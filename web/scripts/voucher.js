@@ -59,7 +59,7 @@ function accountLedgerFor(salesSide) {
 }
 
 function companyStateCode() {
-  return (currentCompany && currentCompany.state_code) || '07';
+  return String((currentCompany && currentCompany.state_code) || '').trim();
 }
 
 function currentYear() {
@@ -202,9 +202,11 @@ function selectedParty() {
   return ledgerById(id);
 }
 
+// Across states when the place of supply (the party's GSTIN state, else its
+// state code) differs from the company's state.
 function isInterState(party) {
   const company = companyStateCode();
-  const partyCode = (party && party.state_code) || company;
+  const partyCode = placeOfSupplyCode(party, currentCompany, '');
   return { inter: String(partyCode) !== String(company), partyCode, company };
 }
 
@@ -220,24 +222,24 @@ function calcVoucherTotal() {
     return;
   }
   const gst = GST_VOUCHER_TYPES.includes(activeVoucherType);
-  let subtotal = 0;
-  let tax = 0;
+  const lines = [];
   document.querySelectorAll('#vch-item-rows .vch-item-row').forEach((row) => {
     const item = stockItemById(parseInt(row.querySelector('.item-select').value, 10));
-    const amount = numberOr(row.querySelector('.item-qty').value, 0) * numberOr(row.querySelector('.item-rate').value, 0);
+    const amount = gstRupees(gstPaise(numberOr(row.querySelector('.item-qty').value, 0) * numberOr(row.querySelector('.item-rate').value, 0)));
     row.querySelector('.item-total').value = amount.toFixed(2);
-    subtotal += amount;
-    if (gst) tax += amount * (item && item.gst_rate != null ? Number(item.gst_rate) : 18) / 100;
+    lines.push({ amount, rate: gst && item && item.gst_rate != null ? Number(item.gst_rate) : 0 });
   });
-  setText('vch-subtotal', money(subtotal));
+  const state = isInterState(selectedParty());
+  // The same rule the save and the returns follow: what is shown is saved.
+  const summary = gstTaxSummary(lines, state.inter);
+  setText('vch-subtotal', money(summary.taxable));
   if (gst) {
-    const state = isInterState(selectedParty());
     setText('vch-tax-label', state.inter
       ? 'Output IGST (Multi-Slab) [State: ' + state.partyCode + ' vs ' + state.company + ']:'
       : 'Output CGST + Output SGST (Multi-Slab):');
   } else {
     setText('vch-tax-label', 'Tax:');
   }
-  setText('vch-tax-val', money(gst ? tax : 0));
-  setText('vch-grand-total', money(subtotal + (gst ? tax : 0)));
+  setText('vch-tax-val', money(summary.tax));
+  setText('vch-grand-total', money(summary.total));
 }

@@ -7,12 +7,6 @@ function refuse(message) {
   throw new VoucherRefusal(message);
 }
 
-function namedLedger(name) {
-  const ledger = currentLedgers.find((l) => l.name === name);
-  if (!ledger) refuse('Cannot save: this company has no ledger named "' + name + '" for the tax leg.');
-  return ledger;
-}
-
 function leg(ledger, amount, isDebit, billRef, number) {
   return { ledger_id: ledger.id, ledger_name: ledger.name, amount, is_debit: isDebit,
     bill_ref_type: billRef, bill_ref_no: number };
@@ -22,8 +16,7 @@ function buildItemVoucher(head) {
   const type = head.voucher_type;
   const gst = GST_VOUCHER_TYPES.includes(type);
   const inventory = [];
-  let subtotal = 0;
-  let tax = 0;
+  const lines = [];
   document.querySelectorAll('#vch-item-rows .vch-item-row').forEach((row) => {
     const itemId = parseInt(row.querySelector('.item-select').value, 10);
     if (!Number.isInteger(itemId)) refuse('Cannot save: an item line has no stock item (create one under Inventory Info).');
@@ -34,12 +27,13 @@ function buildItemVoucher(head) {
     const godownId = parseInt(godown.value, 10);
     const batch = row.querySelector('.item-batch').value.trim();
     const expiry = row.querySelector('.item-expiry').value.trim();
-    const gstRate = item && item.gst_rate != null ? Number(item.gst_rate) : 18.0;
-    const amount = quantity * rate;
+    const gstRate = gst && item && item.gst_rate != null ? Number(item.gst_rate) : 0;
+    // Each line's value is taken to the paisa before any tax is worked.
+    const amount = gstRupees(gstPaise(quantity * rate));
     inventory.push({
       stock_item_id: itemId,
       item_name: item ? item.name : 'Item',
-      hsn_sac: item ? item.hsn_sac : '1006',
+      hsn_sac: item ? item.hsn_sac : null,
       quantity, rate, amount,
       discount_pct: 0.0,
       gst_rate: gstRate,
@@ -49,12 +43,8 @@ function buildItemVoucher(head) {
       expiry_date: expiry || null,
       mfg_date: null,
     });
-    subtotal += amount;
-    if (gst) tax += amount * gstRate / 100;
+    lines.push({ amount, rate: gstRate });
   });
-  subtotal = round2(subtotal);
-  tax = round2(tax);
-  const grand = round2(subtotal + tax);
 
   const party = head.party;
   if (!party) refuse('Cannot save: choose the party ledger (this company has none in the list).');
@@ -65,20 +55,12 @@ function buildItemVoucher(head) {
     refuse('Cannot save: this company has no ' + (salesSide ? 'sales' : 'purchase') + ' account ledger (a ledger under "'
       + (salesSide ? 'Sales Accounts' : 'Purchase Accounts') + '").');
   }
-  const entries = [leg(party, grand, partyDebit, head.billRef, head.refNumber),
-    leg(account, subtotal, !partyDebit, head.billRef, head.refNumber)];
-  if (tax > 0.001) {
-    if (isInterState(party).inter) {
-      entries.push(leg(namedLedger('IGST'), tax, !partyDebit, head.billRef, head.refNumber));
-    } else {
-      const cgst = round2(tax / 2);
-      const cgstLedger = namedLedger('CGST');
-      const sgstLedger = namedLedger('SGST');
-      entries.push(leg(cgstLedger, cgst, !partyDebit, head.billRef, head.refNumber));
-      entries.push(leg(sgstLedger, round2(tax - cgst), !partyDebit, head.billRef, head.refNumber));
-    }
-  }
-  return { entries, inventory, total: grand };
+  const built = gstInvoiceLegs({
+    party, account, lines, interState: isInterState(party).inter, partyDebit,
+    make: (ledger, amount, isDebit) => leg(ledger, amount, isDebit, head.billRef, head.refNumber),
+  });
+  if (built.missing.length) refuse('Cannot save: this company has no ledger named "' + built.missing[0] + '" for the tax leg.');
+  return { entries: built.entries, inventory, total: built.summary.total };
 }
 
 function buildDrCrVoucher(head) {
@@ -203,7 +185,7 @@ function buildVoucherRecord() {
     party_ledger_id: party ? party.id : (parseInt(byId('vch-party-select').value, 10) || 1),
     party_ledger_name: party ? party.name : 'Cash',
     narration: byId('vch-narration').value,
-    place_of_supply: party ? party.state_code : '07',
+    place_of_supply: placeOfSupplyCode(party, currentCompany, '') || null,
     is_invoice: currentEntryMode === 'item',
     total_amount: built.total,
     entries: built.entries,
