@@ -65,6 +65,28 @@ Status write_audit(sqlite3* db, int64_t company_id, const char* action, int64_t 
     return {};
 }
 
+// "Cash Dr 2360.00, Sales Cr 2000.00, ..." of a voucher's stored lines, for
+// an alteration's audit text; "" when they cannot be read.
+std::string entries_text(sqlite3* db, int64_t voucher_id) {
+    auto st = Statement::prepare(db,
+                                 "SELECT COALESCE(l.name, 'Ledger #' || e.ledger_id), e.is_debit, e.amount "
+                                 "FROM voucher_entries e LEFT JOIN ledgers l ON l.id = e.ledger_id "
+                                 "WHERE e.voucher_id = ?1 ORDER BY e.id");
+    if (!st.ok()) return "";
+    st->bind_all(voucher_id);
+    std::string out;
+    auto rows = sqlite::query_all<int>(*st, [&](RowReader& r) {
+        std::string name;
+        bool debit = false;
+        Money amount;
+        r >> name >> debit >> amount;
+        if (!out.empty()) out += ", ";
+        out += name + (debit ? " Dr " : " Cr ") + amount.to_string();
+        return 0;
+    });
+    return rows.ok() ? out : "";
+}
+
 // --- Reads ---------------------------------------------------------------
 
 #define ZELVORA_HEAD_SELECT                                                                                   \
@@ -302,6 +324,7 @@ Result<bool> Database::update_voucher_locked(const Voucher& record) {
     head->bind_all(v.voucher_type, v.voucher_number, v.date, v.party_ledger_id, v.narration, v.place_of_supply,
                    v.is_invoice, v.total_amount, id);
     if (auto r = head->run(); !r.ok()) return r.take_error();
+    const std::string lines_before = entries_text(conn_, id);
     for (const char* sql : {"DELETE FROM voucher_entries WHERE voucher_id = ?1",
                             "DELETE FROM inventory_entries WHERE voucher_id = ?1"}) {
         auto del = Statement::prepare(conn_, sql);
@@ -316,7 +339,8 @@ Result<bool> Database::update_voucher_locked(const Voucher& record) {
                              "Voucher #" + v.voucher_number + " altered. Date: " + old.date + " -> " + v.date +
                                  ". Amount: \u20b9" + Money::from_rupees(old.total).to_string() + " -> \u20b9" +
                                  Money::from_rupees(v.total_amount).to_string() +
-                                 ". Entries: " + std::to_string(v.entries.size()));
+                                 ". Entries: " + std::to_string(v.entries.size()) + ". Ledgers: " + lines_before +
+                                 " -> " + entries_text(conn_, id));
         !r.ok())
         return r.take_error();
     if (auto r = tx->commit(); !r.ok()) return r.take_error();

@@ -29,7 +29,7 @@ HttpResponse json_or_error(const Result<T>& result) {
 }
 
 // The optional `from` and `to` dates of a report; absent or empty values
-// leave that end open.
+// leave that end to the report.
 Result<ReportPeriod> period_param(const QueryParams& query) {
     ReportPeriod period;
     auto from = query.date("from");
@@ -37,8 +37,8 @@ Result<ReportPeriod> period_param(const QueryParams& query) {
     auto to = query.date("to");
     if (!to) return to.take_error();
     if (*from && *to && **from > **to) return fail("The period's from date is after its to date");
-    if (*from) period.from = (*from)->iso();
-    if (*to) period.to = (*to)->iso();
+    period.from = *from;
+    period.to = *to;
     return period;
 }
 
@@ -104,6 +104,14 @@ GstAsk gst_ask(const HttpRequest& req) {
     return ask;
 }
 
+// A report of the request's company and period.
+template <class Run>
+HttpResponse period_report(const HttpRequest& req, Run&& run) {
+    auto ask = report_ask(QueryParams(req.target));
+    if (ask.refusal) return *ask.refusal;
+    return json_or_error(run(ask.company, ask.period));
+}
+
 }  // namespace
 
 HttpResponse daybook_count(ServerContext& ctx, const HttpRequest& req) {
@@ -133,51 +141,62 @@ HttpResponse daybook(ServerContext& ctx, const HttpRequest& req) {
 }
 
 HttpResponse trial_balance(ServerContext& ctx, const HttpRequest& req) {
-    auto ask = report_ask(QueryParams(req.target));
-    if (ask.refusal) return *ask.refusal;
-    return json_or_error(Reports::get_trial_balance(ctx.books(), ask.company, ask.period));
+    return period_report(req, [&](int64_t company, const ReportPeriod& p) {
+        return Reports::get_trial_balance(ctx.books(), company, p);
+    });
 }
 
 HttpResponse profit_loss(ServerContext& ctx, const HttpRequest& req) {
-    return company_report(ctx, req, [](Database& db, int64_t company) { return Reports::get_pnl(db, company); });
+    return period_report(req, [&](int64_t company, const ReportPeriod& p) { return Reports::get_pnl(ctx.books(), company, p); });
 }
 
 HttpResponse balance_sheet(ServerContext& ctx, const HttpRequest& req) {
-    return company_report(ctx, req,
-                          [](Database& db, int64_t company) { return Reports::get_balance_sheet(db, company); });
+    return period_report(req, [&](int64_t company, const ReportPeriod& p) {
+        return Reports::get_balance_sheet(ctx.books(), company, p);
+    });
 }
 
 HttpResponse stock_summary(ServerContext& ctx, const HttpRequest& req) {
-    return company_report(ctx, req,
-                          [](Database& db, int64_t company) { return Reports::get_stock_summary(db, company); });
+    return period_report(req, [&](int64_t company, const ReportPeriod& p) {
+        return Reports::get_stock_summary(ctx.books(), company, p);
+    });
 }
 
 HttpResponse outstandings(ServerContext& ctx, const HttpRequest& req) {
-    return company_report(ctx, req,
-                          [](Database& db, int64_t company) { return Reports::get_outstandings(db, company); });
+    return period_report(req, [&](int64_t company, const ReportPeriod& p) {
+        return Reports::get_outstandings(ctx.books(), company, p);
+    });
 }
 
 HttpResponse dashboard(ServerContext& ctx, const HttpRequest& req) {
     auto ask = report_ask(QueryParams(req.target));
     if (ask.refusal) return *ask.refusal;
-    if (ask.period.empty()) return respond_json(Reports::get_dashboard(ctx.books(), ask.company));
-    return json_or_error(Reports::get_dashboard(ctx.books(), ask.company, ask.period));
+    auto digest = Reports::get_dashboard(ctx.books(), ask.company, ask.period, ctx.today());
+    // The year's dashboard never fails: what cannot be read shows as zeros.
+    if (!digest && ask.period.empty()) return respond_json(DashboardReport{});
+    return json_or_error(digest);
 }
 
 HttpResponse ratio_analysis(ServerContext& ctx, const HttpRequest& req) {
-    return company_report(ctx, req,
-                          [](Database& db, int64_t company) { return Reports::get_ratio_analysis(db, company); });
+    return period_report(req, [&](int64_t company, const ReportPeriod& p) {
+        return Reports::get_ratio_analysis(ctx.books(), company, p);
+    });
 }
 
 HttpResponse ageing_analysis(ServerContext& ctx, const HttpRequest& req) {
-    return company_report(ctx, req,
-                          [](Database& db, int64_t company) { return Reports::get_ageing_analysis(db, company); });
+    // Ages count to `as_of` when given, else to today.
+    auto as_of = QueryParams(req.target).date("as_of");
+    if (!as_of) return respond_error(as_of.error());
+    const Date day = as_of->value_or(ctx.today());
+    return period_report(req, [&](int64_t company, const ReportPeriod& p) {
+        return Reports::get_ageing_analysis(ctx.books(), company, day, p);
+    });
 }
 
 HttpResponse cash_flow(ServerContext& ctx, const HttpRequest& req) {
-    auto company = named_company(QueryParams(req.target));
-    if (company.refusal) return *company.refusal;
-    return respond_json(Reports::get_cash_flow(ctx.books(), company.id));
+    return period_report(req, [&](int64_t company, const ReportPeriod& p) {
+        return Result<CashFlowReport>(Reports::get_cash_flow(ctx.books(), company, p));
+    });
 }
 
 HttpResponse audit_trail(ServerContext& ctx, const HttpRequest& req) {

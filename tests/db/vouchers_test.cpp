@@ -158,7 +158,24 @@ TEST_F(VouchersTest, AlterationReplacesLinesKeepsCompanyAndAudits) {
     EXPECT_EQ(raw_text(path_, "SELECT company_id || '|' || voucher_number || '|' || details FROM audit_trail "
                               "WHERE action = 'ALTER'"),
               "1|S-2|Voucher #S-2 altered. Date: 2026-04-05 -> 2026-04-06. Amount: \u20b91180.00 -> "
-              "\u20b92360.00. Entries: 3");
+              "\u20b92360.00. Entries: 3. Ledgers: Dhanvek Stores Delhi Dr 1180.00, Sales Account (18% GST) Cr 1180.00 -> "
+              "Dhanvek Stores Delhi Dr 2360.00, Sales Account (18% GST) Cr 2000.00, CGST Cr 360.00");
+}
+
+// An alteration that only moves the amount to another ledger still says
+// what changed: the ledgers before and after.
+TEST_F(VouchersTest, AlterationOfTheLedgerAloneIsAudited) {
+    auto id = db_->create_voucher(sales_voucher("S-1", 2360));
+    ASSERT_TRUE(id.ok()) << id.error();
+    Voucher alt = sales_voucher("S-1", 2360);
+    alt.id = *id;
+    alt.entries = {entry(kCash, 2360, true), entry(kSales, 2360, false)};
+    ASSERT_TRUE(db_->update_voucher(alt).ok());
+    const std::string details = raw_text(path_, "SELECT details FROM audit_trail WHERE action = 'ALTER'");
+    EXPECT_NE(details.find("Ledgers: Dhanvek Stores Delhi Dr 2360.00, Sales Account (18% GST) Cr 2360.00 -> "
+                           "Cash Dr 2360.00, Sales Account (18% GST) Cr 2360.00"),
+              std::string::npos)
+        << details;
 }
 
 TEST_F(VouchersTest, AlterationRefusalsWriteNothing) {

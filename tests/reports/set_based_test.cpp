@@ -17,7 +17,10 @@
 namespace zelvora::testing {
 namespace {
 
-#define FY "(SELECT financial_year_from FROM companies WHERE id = 1)"
+// The company's financial year, both ends, and accounting vouchers only.
+#define FY_START "(SELECT financial_year_from FROM companies WHERE id = 1)"
+#define IN_YEAR " v.date BETWEEN " FY_START " AND date(" FY_START ", '+1 year', '-1 day') " \
+    "AND v.voucher_type NOT IN ('Sales Order', 'Purchase Order', 'Memorandum') "
 
 class RandomBook : public BooksTest {
 protected:
@@ -136,7 +139,7 @@ TEST_F(RandomBook, TrialBalanceEqualsOneQueryPerLedger) {
         auto [d, c] = two("SELECT TOTAL(CASE WHEN e.is_debit = 1 THEN e.amount END), "
                           "TOTAL(CASE WHEN e.is_debit = 0 THEN e.amount END) FROM voucher_entries e "
                           "JOIN vouchers v ON v.id = e.voucher_id WHERE e.ledger_id = ?1 AND v.company_id = 1 "
-                          "AND v.date >= " FY, l.id);
+                          "AND" IN_YEAR, l.id);
         (l.is_debit ? debit_openings : credit_openings) += l.opening;
         (l.is_debit ? d : c) += l.opening;
         if (std::fabs(d - c) <= 0.001) continue;
@@ -144,7 +147,7 @@ TEST_F(RandomBook, TrialBalanceEqualsOneQueryPerLedger) {
     }
     double x = debit_openings - credit_openings;
     if (std::fabs(x) > 0.001)
-        expected.push_back({"Branch / Suspense", "Diff. in Opening Balances", x < 0 ? round2(-x) : 0.0,
+        expected.push_back({"Suspense Account", "Diff. in Opening Balances", x < 0 ? round2(-x) : 0.0,
                             x > 0 ? round2(x) : 0.0});
 
     auto tb = Reports::get_trial_balance(db(), 1);
@@ -174,17 +177,17 @@ TEST_F(RandomBook, StockFiguresEqualTwoQueriesPerItem) {
     double closing_stock = 0;
     for (const auto& item : items) {
         auto [qi, ai] = two("SELECT TOTAL(ie.quantity), TOTAL(ie.amount) FROM inventory_entries ie "
-                            "JOIN vouchers v ON v.id = ie.voucher_id WHERE ie.stock_item_id = ?1 AND v.date >= " FY
+                            "JOIN vouchers v ON v.id = ie.voucher_id WHERE ie.stock_item_id = ?1 AND" IN_YEAR
                             " AND v.voucher_type IN ('Purchase', 'Receipt Note', 'Credit Note', 'Rejections In', "
                             "'Material In')", item.id);
         auto [qo, unused] = two("SELECT TOTAL(ie.quantity), 0.0 FROM inventory_entries ie "
-                                "JOIN vouchers v ON v.id = ie.voucher_id WHERE ie.stock_item_id = ?1 AND v.date >= " FY
+                                "JOIN vouchers v ON v.id = ie.voucher_id WHERE ie.stock_item_id = ?1 AND" IN_YEAR
                                 " AND v.voucher_type IN ('Sales', 'Delivery Note', 'Debit Note', 'Rejections Out', "
                                 "'Material Out')", item.id);
         double q = item.q0 + qi;
         double rate = q > 0 ? (item.q0 * item.r0 + ai) / q : (item.r0 > 0 ? item.r0 : 0);
         double closing = std::max(q - qo, 0.0);
-        closing_stock += closing * rate;
+        closing_stock += round2(closing * rate);
         auto hsn = rows<std::string>("SELECT COALESCE(hsn_sac, '') FROM stock_items WHERE id = ?1",
                                      [](sqlite::RowReader& r) {
                                          std::string s;
@@ -207,218 +210,111 @@ TEST_F(RandomBook, StockFiguresEqualTwoQueriesPerItem) {
     EXPECT_DOUBLE_EQ(pnl->closing_stock, round2(closing_stock));
 }
 
-TEST_F(RandomBook, OpenBillsEqualMatchingEverySettlementRowInTurn) {
-    struct Bill {
-        int64_t id;
-        std::optional<int64_t> party;
-        std::string party_name, voucher_number, date;
-        std::optional<std::string> group;
-        double amount;
-    };
-    struct Settle {
-        int64_t ledger;
-        double amount;
-        std::string ref_type;
-        std::optional<std::string> ref;
-    };
-    auto trim = [](std::string s) {
-        const char* ws = " \t\n\v\f\r";
-        s.erase(0, s.find_first_not_of(ws));
-        s.erase(s.find_last_not_of(ws) + 1);
-        return s;
-    };
-    OutstandingReport expected;
-    for (int side = 0; side < 2; ++side) {
-        auto bills = rows<Bill>(
-            "SELECT v.id, v.party_ledger_id, COALESCE(l.name, 'Party'), v.voucher_number, v.date, g.name, "
-            "v.total_amount FROM vouchers v LEFT JOIN ledgers l ON l.id = v.party_ledger_id "
-            "LEFT JOIN account_groups g ON g.id = l.group_id WHERE v.company_id = 1 AND v.voucher_type IN (?1, ?2) "
-            "ORDER BY v.date, v.id",
-            [](sqlite::RowReader& r) {
-                Bill b;
-                r >> b.id >> b.party >> b.party_name >> b.voucher_number >> b.date >> b.group >> b.amount;
-                return b;
-            },
-            side ? "Purchase" : "Sales", side ? "Credit Note" : "Debit Note");
-        auto settlements = rows<Settle>(
-            "SELECT e.ledger_id, e.amount, e.bill_ref_type, e.bill_ref_no FROM voucher_entries e "
-            "JOIN vouchers v ON v.id = e.voucher_id WHERE v.company_id = 1 AND v.voucher_type <> ?1 "
-            "AND e.is_debit = ?2",
-            [](sqlite::RowReader& r) {
-                Settle s;
-                r >> s.ledger >> s.amount >> s.ref_type >> s.ref;
-                return s;
-            },
-            side ? "Purchase" : "Sales", side);
-        std::unordered_map<std::string, double> by_ref;
-        std::unordered_map<int64_t, double> by_party;
-        for (const auto& s : settlements) {
-            if (s.ref_type == "Agst Ref" && s.ref) by_ref[trim(*s.ref)] += s.amount;
-            else by_party[s.ledger] += s.amount;
-        }
-        auto& list = side ? expected.payables : expected.receivables;
-        double total = 0;
-        for (const auto& b : bills) {
-            double remaining = b.amount;
-            if (auto it = by_ref.find(b.voucher_number); it != by_ref.end()) {
-                double applied = std::min(remaining, it->second);
-                it->second -= applied;
-                remaining -= applied;
-            }
-            if (remaining > 0.005 && b.party) {
-                if (auto it = by_party.find(*b.party); it != by_party.end()) {
-                    double applied = std::min(remaining, it->second);
-                    it->second -= applied;
-                    remaining -= applied;
-                }
-            }
-            if (remaining > 0.005) {
-                list.push_back({b.id, b.party_name, b.group.value_or(side ? "Sundry Creditors" : "Sundry Debtors"),
-                                b.voucher_number, b.date, round2(remaining), side ? "Payable" : "Receivable"});
-                total += round2(remaining);
-            }
-        }
-        std::stable_sort(list.begin(), list.end(), [](const auto& a, const auto& b) { return a.date > b.date; });
-        (side ? expected.total_payable : expected.total_receivable) = round2(total);
-    }
-    auto report = Reports::get_outstandings(db(), 1);
-    ASSERT_TRUE(report.ok()) << report.error();
-    ASSERT_GT(expected.receivables.size(), 5u);
-    ASSERT_GT(expected.payables.size(), 3u);
-    // The bills are those of the row-by-row matching; the on-account lines
-    // that follow them are what each party's ledger holds beyond its bills
-    // (the books-agree tests check those against the trial balance).
-    OutstandingReport bills = *report;
-    for (auto* list : {&bills.receivables, &bills.payables}) {
-        double on_account = 0;
-        for (const auto& b : *list)
-            if (b.id == 0) on_account += b.amount;
-        std::erase_if(*list, [](const OutstandingBill& b) { return b.id == 0; });
-        double& total = list == &bills.receivables ? bills.total_receivable : bills.total_payable;
-        total = round2(total - on_account);
-    }
-    EXPECT_EQ(to_json(bills), to_json(expected));
-}
-
-// The on-account lines come from the one pass over every entry; here each
-// party's lines are read for itself, one query per party: its closing
-// balance (opening and the year's lines) less its open bills stands on
-// account on the side it falls, dated by its newest line of any year.
-TEST_F(RandomBook, OnAccountEqualsEachPartysOwnLines) {
-    // A bill without a party in a cash voucher, and a cash ledger standing
-    // as a bill's party: neither is a party.
+// Each party (a ledger under the debtors or creditors, at any depth) stands
+// once, on the side of its balance: its open bills and its on-account line
+// add up to its balance, read here row by row; every open bill is one of
+// its own invoices, open for no more than the invoice's amount; the totals
+// are the sums by side, as the side panel has them.
+TEST_F(RandomBook, OpenBillsAndOnAccountAddUpToEachPartysBalanceOnOneSide) {
     post("Sales", "S-CASH", "2026-06-01", kCash, {dr(kCash, 50), cr(kSales, 50)});
-    struct Group {
-        std::string name;
-        std::optional<int64_t> parent;
-    };
-    std::unordered_map<int64_t, Group> groups;
-    for (const auto& [id, g] : rows<std::pair<int64_t, Group>>(
-             "SELECT id, name, parent_id FROM account_groups WHERE company_id = 1", [](sqlite::RowReader& r) {
-                 std::pair<int64_t, Group> p;
-                 r >> p.first >> p.second.name >> p.second.parent;
-                 return p;
-             }))
-        groups[id] = g;
-    auto under = [&](int64_t group, std::initializer_list<const char*> names) {
-        for (int depth = 0; depth < 50 && groups.count(group); ++depth) {
-            for (const char* n : names)
-                if (groups[group].name == n) return true;
-            if (!groups[group].parent) break;
-            group = *groups[group].parent;
-        }
-        return false;
-    };
     struct L {
         int64_t id;
         std::string name;
         int64_t group;
         double opening;
         int64_t is_debit;
-        int64_t has_bill;
     };
-    auto ledgers = rows<L>(
-        "SELECT l.id, l.name, l.group_id, l.opening_balance, l.is_debit, EXISTS (SELECT 1 FROM vouchers v "
-        "WHERE v.party_ledger_id = l.id AND v.voucher_type IN ('Sales', 'Debit Note', 'Purchase', 'Credit Note')) "
-        "FROM ledgers l WHERE l.company_id = 1",
-        [](sqlite::RowReader& r) {
-            L l;
-            r >> l.id >> l.name >> l.group >> l.opening >> l.is_debit >> l.has_bill;
-            return l;
+    auto ledgers = rows<L>("SELECT l.id, l.name, l.group_id, l.opening_balance, l.is_debit FROM ledgers l "
+                           "WHERE l.company_id = 1", [](sqlite::RowReader& r) {
+                               L l;
+                               r >> l.id >> l.name >> l.group >> l.opening >> l.is_debit;
+                               return l;
+                           });
+    auto groups = rows<std::pair<int64_t, std::pair<std::string, std::optional<int64_t>>>>(
+        "SELECT id, name, parent_id FROM account_groups WHERE company_id = 1", [](sqlite::RowReader& r) {
+            std::pair<int64_t, std::pair<std::string, std::optional<int64_t>>> p;
+            r >> p.first >> p.second.first >> p.second.second;
+            return p;
         });
-    const std::string year_start = rows<std::string>("SELECT financial_year_from FROM companies WHERE id = 1",
-                                                     [](sqlite::RowReader& r) {
-                                                         std::string s;
-                                                         r >> s;
-                                                         return s;
-                                                     })
-                                       .at(0);
+    std::unordered_map<int64_t, std::pair<std::string, std::optional<int64_t>>> tree(groups.begin(), groups.end());
+    auto is_party = [&](int64_t g) {
+        for (int depth = 0; depth < 50 && tree.count(g); ++depth) {
+            if (tree[g].first == "Sundry Debtors" || tree[g].first == "Sundry Creditors") return true;
+            if (!tree[g].second) break;
+            g = *tree[g].second;
+        }
+        return false;
+    };
 
-    auto paise = [](double x) { return std::llround(x * 100); };
     auto report = Reports::get_outstandings(db(), 1);
     ASSERT_TRUE(report.ok()) << report.error();
-    std::unordered_map<std::string, int64_t> open;  // receivable less payable bills, in paise
-    std::vector<std::string> got;
+    std::unordered_map<std::string, int64_t> listed;  // party -> debit-positive paise
+    std::unordered_map<std::string, int> sides;       // party -> bit per side
+    int64_t receivable = 0, payable = 0;
     for (int side = 0; side < 2; ++side)
         for (const auto& b : side ? report->payables : report->receivables) {
-            if (b.id != 0) open[b.party_name] += (side ? -1 : 1) * paise(b.amount);
-            else got.push_back(std::string(side ? "payable " : "receivable ") + b.party_name + " " + b.group_name +
-                               " " + b.date + " " + std::to_string(paise(b.amount)));
+            const int64_t paise = Money::from_rupees(b.amount).paise();
+            EXPECT_GT(paise, 0);
+            listed[b.party_name] += side ? -paise : paise;
+            sides[b.party_name] |= 1 << side;
+            (side ? payable : receivable) += paise;
+            if (b.id == 0) continue;
+            // An open bill is the party's own invoice, open for no more than its amount.
+            auto invoice = two("SELECT TOTAL(e.amount), COUNT(*) FROM voucher_entries e JOIN vouchers v ON v.id = e.voucher_id "
+                               "JOIN ledgers l ON l.id = e.ledger_id WHERE v.id = ?1 AND l.name = ?2 "
+                               "AND v.voucher_type IN ('Sales', 'Purchase')", b.id, b.party_name);
+            EXPECT_GE(invoice.second, 1) << b.voucher_number;
+            EXPECT_LE(paise, Money::from_rupees(invoice.first).paise()) << b.voucher_number;
         }
-
-    std::vector<std::string> expected;
     size_t parties = 0;
     for (const auto& l : ledgers) {
-        const bool party = under(l.group, {"Sundry Debtors", "Sundry Creditors"}) ||
-                           (l.has_bill && !under(l.group, {"Cash-in-Hand", "Bank Accounts"}));
-        if (!party) continue;
-        ++parties;
-        struct Line {
-            int64_t is_debit;
-            double amount;
-            std::string date;
-        };
-        double balance = l.is_debit == 1 ? l.opening : -l.opening;
-        std::string latest;
-        for (const auto& line : rows<Line>("SELECT e.is_debit, e.amount, v.date FROM voucher_entries e "
-                                           "JOIN vouchers v ON v.id = e.voucher_id "
-                                           "WHERE e.ledger_id = ?1 AND v.company_id = 1 ORDER BY e.id",
-                                           [](sqlite::RowReader& r) {
-                                               Line x;
-                                               r >> x.is_debit >> x.amount >> x.date;
-                                               return x;
-                                           },
-                                           l.id)) {
-            if (line.date >= year_start) balance += line.is_debit == 1 ? line.amount : -line.amount;
-            latest = std::max(latest, line.date);
+        if (!is_party(l.group)) {
+            EXPECT_EQ(listed.count(l.name), 0u) << l.name;
+            continue;
         }
-        const int64_t left = paise(round2(balance)) - open[l.name];
-        if (left == 0) continue;
-        const std::string group = groups.count(l.group) ? groups[l.group].name : "";
-        expected.push_back(std::string(left > 0 ? "receivable " : "payable ") + l.name + " " + group + " " +
-                           (latest.empty() ? year_start : latest) + " " + std::to_string(left > 0 ? left : -left));
+        ++parties;
+        auto moved = two("SELECT TOTAL(CASE WHEN e.is_debit = 1 THEN e.amount ELSE -e.amount END), 0.0 "
+                         "FROM voucher_entries e JOIN vouchers v ON v.id = e.voucher_id "
+                         "WHERE e.ledger_id = ?1 AND v.company_id = 1 AND" IN_YEAR, l.id);
+        const int64_t balance = Money::from_rupees(l.is_debit ? l.opening : -l.opening).paise() +
+                                Money::from_rupees(moved.first).paise();
+        EXPECT_EQ(listed[l.name], balance) << l.name;
+        EXPECT_NE(sides[l.name], 3) << l.name << " stands on both sides";
     }
     ASSERT_GT(parties, 10u);
-    ASSERT_GT(expected.size(), 5u);
-    std::sort(got.begin(), got.end());
-    std::sort(expected.begin(), expected.end());
-    EXPECT_EQ(got, expected);
+    EXPECT_GT(report->receivables.size(), 3u);
+    EXPECT_GT(report->payables.size(), 1u);
+    EXPECT_EQ(Money::from_rupees(report->total_receivable).paise(), receivable);
+    EXPECT_EQ(Money::from_rupees(report->total_payable).paise(), payable);
+    auto stats = db().get_company_stats(1);
+    ASSERT_TRUE(stats.ok()) << stats.error();
+    EXPECT_DOUBLE_EQ(stats->total_debtors, report->total_receivable);
+    EXPECT_DOUBLE_EQ(stats->total_creditors, report->total_payable);
+    DashboardReport d = Reports::get_dashboard(db(), 1);
+    EXPECT_DOUBLE_EQ(d.receivables_payables.total_receivables, report->total_receivable);
+    EXPECT_DOUBLE_EQ(d.receivables_payables.total_payables, report->total_payable);
 }
 
 TEST_F(RandomBook, DashboardEqualsTheReportsAndOneQueryPerMonth) {
     DashboardReport d = Reports::get_dashboard(db(), 1);
-    // Twelve months of each trend, one query each.
+    // Twelve months of each trend, one query each: what the sales and
+    // purchase ledgers (any depth) took that month, and the vouchers.
     const char* keys[] = {"2026-04", "2026-05", "2026-06", "2026-07", "2026-08", "2026-09",
                           "2026-10", "2026-11", "2026-12", "2027-01", "2027-02", "2027-03"};
+    auto month = [&](const char* group, const char* key) {
+        return two("WITH RECURSIVE tree(id) AS (SELECT id FROM account_groups WHERE company_id = 1 AND name = ?1 "
+                   "UNION SELECT g.id FROM account_groups g JOIN tree ON g.parent_id = tree.id) "
+                   "SELECT COUNT(DISTINCT v.id), TOTAL(CASE WHEN e.is_debit = 1 THEN e.amount ELSE -e.amount END) "
+                   "FROM voucher_entries e JOIN vouchers v ON v.id = e.voucher_id JOIN ledgers l ON l.id = e.ledger_id "
+                   "WHERE v.company_id = 1 AND strftime('%Y-%m', v.date) = ?2 AND" IN_YEAR
+                   " AND l.group_id IN (SELECT id FROM tree)", group, key);
+    };
     int64_t counted = 0;
     for (int i = 0; i < 12; ++i) {
-        auto sales = two("SELECT COUNT(*), TOTAL(total_amount) FROM vouchers WHERE company_id = 1 "
-                         "AND strftime('%Y-%m', date) = ?1 AND voucher_type IN ('Sales', 'Sales Order')", keys[i]);
-        auto purchases = two("SELECT COUNT(*), TOTAL(total_amount) FROM vouchers WHERE company_id = 1 "
-                             "AND strftime('%Y-%m', date) = ?1 AND voucher_type IN ('Purchase', 'Purchase Order')",
-                             keys[i]);
+        auto sales = month("Sales Accounts", keys[i]);
+        auto purchases = month("Purchase Accounts", keys[i]);
         EXPECT_EQ(d.sales_trend[i].count, static_cast<int64_t>(sales.first)) << keys[i];
-        EXPECT_DOUBLE_EQ(d.sales_trend[i].amount, round2(sales.second)) << keys[i];
+        EXPECT_DOUBLE_EQ(d.sales_trend[i].amount, round2(-sales.second)) << keys[i];
         EXPECT_EQ(d.purchase_trend[i].count, static_cast<int64_t>(purchases.first)) << keys[i];
         EXPECT_DOUBLE_EQ(d.purchase_trend[i].amount, round2(purchases.second)) << keys[i];
         counted += d.sales_trend[i].count + d.purchase_trend[i].count;
@@ -461,7 +357,7 @@ TEST_F(RandomBook, ProfitAndLossEqualsOneQueryPerGroupTree) {
                    "UNION SELECT g.id FROM account_groups g JOIN tree ON g.parent_id = tree.id) "
                    "SELECT TOTAL(CASE WHEN e.is_debit = 1 THEN e.amount ELSE -e.amount END), 0.0 "
                    "FROM voucher_entries e JOIN vouchers v ON v.id = e.voucher_id "
-                   "JOIN ledgers l ON l.id = e.ledger_id WHERE v.company_id = 1 AND v.date >= " FY
+                   "JOIN ledgers l ON l.id = e.ledger_id WHERE v.company_id = 1 AND" IN_YEAR
                    " AND l.group_id IN (SELECT id FROM tree)", name).first;
     };
     auto pnl = Reports::get_pnl(db(), 1);

@@ -29,7 +29,7 @@ int64_t ledger_id(const JsonValue& ledgers, const std::string& name) {
 }
 
 TEST_F(BooksServerTest, ReadAndCreateRoutesServeTheNamedCompany) {
-    ASSERT_EQ(server().post("/api/companies", R"({"name":"Second Co","financial_year_from":"2026-04-01","state":"Kerala","state_code":"32"})").status,
+    ASSERT_EQ(server().post("/api/companies", R"({"name":"Second Co","state":"Kerala","state_code":"32","financial_year_from":"2026-04-01"})").status,
               200u);
     auto created = json_of(server().post("/api/ledgers?company_id=2",
                                          R"({"company_id":1,"name":"Kochi Traders","group_id":1})"));

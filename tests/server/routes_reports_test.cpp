@@ -44,6 +44,7 @@ std::string json_text(const Result<T>& r) {
 
 TEST_F(ReportRoutesTest, EachRouteAnswersItsReport) {
     Database& db = *db_;
+    auto april = [] { return ReportPeriod{*Date::parse_iso("2026-04-02"), *Date::parse_iso("2026-04-30")}; };
     struct Case {
         const char* target;
         std::function<std::string()> want;
@@ -54,9 +55,22 @@ TEST_F(ReportRoutesTest, EachRouteAnswersItsReport) {
         {"/api/reports/balance-sheet", [&] { return json_text(Reports::get_balance_sheet(db, 1)); }},
         {"/api/reports/stock-summary", [&] { return json_text(Reports::get_stock_summary(db, 1)); }},
         {"/api/reports/outstandings", [&] { return json_text(Reports::get_outstandings(db, 1)); }},
-        {"/api/reports/dashboard", [&] { return to_json(Reports::get_dashboard(db, 1)); }},
+        {"/api/reports/dashboard", [&] { return json_text(Reports::get_dashboard(db, 1, ReportPeriod{}, testing::fixture_today())); }},
         {"/api/reports/ratio-analysis", [&] { return json_text(Reports::get_ratio_analysis(db, 1)); }},
-        {"/api/reports/ageing-analysis", [&] { return json_text(Reports::get_ageing_analysis(db, 1)); }},
+        {"/api/reports/ageing-analysis", [&] { return json_text(Reports::get_ageing_analysis(db, 1, testing::fixture_today())); }},
+        {"/api/reports/ageing-analysis?as_of=2027-01-31",
+         [&] { return json_text(Reports::get_ageing_analysis(db, 1, *Date::parse_iso("2027-01-31"))); }},
+        // Every statement takes the period.
+        {"/api/reports/pnl?from=2026-04-02&to=2026-04-30",
+         [&] { return json_text(Reports::get_pnl(db, 1, april())); }},
+        {"/api/reports/balance-sheet?from=2026-04-02&to=2026-04-30",
+         [&] { return json_text(Reports::get_balance_sheet(db, 1, april())); }},
+        {"/api/reports/cash-flow?from=2026-04-02&to=2026-04-30",
+         [&] { return to_json(Reports::get_cash_flow(db, 1, april())); }},
+        {"/api/reports/stock-summary?from=2026-04-02&to=2026-04-30",
+         [&] { return json_text(Reports::get_stock_summary(db, 1, april())); }},
+        {"/api/reports/outstandings?to=2026-04-30",
+         [&] { return json_text(Reports::get_outstandings(db, 1, ReportPeriod{std::nullopt, april().to})); }},
         {"/api/reports/cash-flow", [&] { return to_json(Reports::get_cash_flow(db, 1)); }},
         {"/api/audit-trail", [&] { return json_text(Reports::get_audit_trail(db, 1, 100)); }},
         {"/api/reports/brs", [&] { return json_text(db.get_brs_report(1, 3)); }},

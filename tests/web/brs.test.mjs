@@ -95,7 +95,9 @@ test('statement matching: columns by whole word, side, paise, unreadable dates, 
   assert.deepEqual(await cellTexts(page, 'brs-match-table-body'), [
     ['R-2', '11-Apr-2026', '15-Apr-2026', '₹1,000.00', 'Matched ✓'],
     ['R-1', '10-Apr-2026', '16-Apr-2026', '₹1,000.00', 'Matched ✓'],
-    // The third 1000.00 finds only 1000.02, two paise away: no pair.
+    // The third 1000.00 finds only 1000.02, two paise away: no pair, so it
+    // is listed as a statement row with no book entry.
+    ['CASH DEP', '-', '17-Apr-2026', '₹1,000.00', 'Not in the books: deposit ✗'],
     ['P-1', '12-Apr-2026', '18-Apr-2026', '₹2,500.00', 'Matched ✓'],
     ['R-6', '08-Apr-2026', '19-Apr-2026', '₹1,25,000.00', 'Matched ✓'],
     ['R-3', '13-Apr-2026', '20-Apr-2026', '₹2,500.00', 'Matched ✓'],
@@ -103,6 +105,20 @@ test('statement matching: columns by whole word, side, paise, unreadable dates, 
     ['-', '-', 'Someday', '₹888.00', 'Unreadable date ✗'],
     ['R-8', '06-Apr-2026', dmy(LOCAL_TODAY), '₹4,321.00', 'Matched ✓'],
   ]);
+  // The statement's closing balance beside the books', once the pairs are
+  // applied: the books' balance less what the bank still has not cleared.
+  const { data: report } = await apiJson('GET', `/api/reports/brs?ledger_id=${bank}`);
+  const paired = new Set(['R-2', 'R-1', 'P-1', 'R-6', 'R-3', 'R-8']);
+  let byBooks = Math.round(report.balance_as_per_company_books * 100);
+  for (const e of report.entries) {
+    if (!e.is_reconciled && !paired.has(e.voucher_number)) byBooks += (e.is_debit ? -1 : 1) * Math.round(e.amount * 100);
+  }
+  const difference = 28398600 - byBooks;
+  const explained = difference === 100000 ? 'Explained by the 1 statement row(s) not in the books: enter or explain them.'
+    : 'The 1 statement row(s) not in the books explain ₹1,000.00; ' + inr((difference - 100000) / 100)
+      + ' is not explained by them.';
+  assert.equal(await page.locator('#brs-statement-balance').textContent(), 'Statement closing balance ₹2,83,986.00 · by the books '
+    + inr(byBooks / 100) + ' · difference ' + inr(difference / 100) + '. ' + explained);
   const apply = page.locator('#btn-execute-brs-reconcile');
   assert.equal(await apply.textContent(), '✅ Apply Batch Reconciliation (6 Entries)');
   assert.equal(await apply.isEnabled(), true);
@@ -155,12 +171,13 @@ test('the statement readers: dates, fields, columns and amounts', async () => {
   assert.deepEqual(out.dates, [['2026-10-15', true], ['2026-03-05', true], ['2026-01-09', true], ['2026-10-15', true],
     ['15 Oct 2026', false], [LOCAL_TODAY, true], ['2026-02-31', false], ['2026-Foo-15', false]]);
   assert.deepEqual(out.fields, ['a', '1,25,000.00', 'say hi', '']);
+  // The description and balance columns, where the statement has them.
   assert.deepEqual(out.columns, [
-    { date: 0, debit: 2, credit: 3, amount: -1 },
-    { date: 0, debit: -1, credit: -1, amount: 3 },
-    { date: 0, debit: 4, credit: 5, amount: -1 },
-    { date: 0, debit: -1, credit: -1, amount: 3 },
-    { date: 0, debit: -1, credit: -1, amount: 1 },
+    { date: 0, debit: 2, credit: 3, amount: -1, description: 1, balance: 4 },
+    { date: 0, debit: -1, credit: -1, amount: 3, description: 1, balance: -1 },
+    { date: 0, debit: 4, credit: 5, amount: -1, description: 1, balance: 6 },
+    { date: 0, debit: -1, credit: -1, amount: 3, description: -1, balance: -1 },
+    { date: 0, debit: -1, credit: -1, amount: 1, description: -1, balance: -1 },
   ]);
   // One paisa apart pairs, two do not, whatever the floating-point error.
   const pairs = await page.evaluate(() => matchStatementRows(

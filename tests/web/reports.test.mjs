@@ -233,6 +233,39 @@ async function balanceSheetWithGap(page, gap) {
   });
 }
 
+// The period applied with F2 holds on every report screen that takes one:
+// each asks for it and says it in its header.
+test('the period chosen with F2 applies to every report screen, each showing it', async () => {
+  const page = await openBootedPage(env.browser);
+  await openView(page, 'trialbalance');
+  await page.keyboard.press('F2');
+  await page.locator('#filter-period-from').fill('2026-04-06');
+  await page.locator('#filter-period-to').fill('2026-04-06');
+  const asked = page.waitForRequest((r) => r.url().includes('/api/reports/trial-balance?from=2026-04-06&to=2026-04-06'));
+  await page.getByRole('button', { name: 'Apply Period' }).click();
+  await asked;
+  await page.waitForFunction(() => document.getElementById('report-period-trialbalance').textContent !== '');
+  assert.equal(await text(page, '#report-period-trialbalance'), '📅 06-Apr-2026 to 06-Apr-2026');
+  const { data: tb } = await apiJson('GET', '/api/reports/trial-balance?from=2026-04-06&to=2026-04-06');
+  await page.waitForFunction((v) => document.getElementById('tb-total-dr').textContent === v, money(tb.total_debit));
+
+  const screens = [
+    ['pnl', '/api/reports/pnl', '📅 06-Apr-2026 to 06-Apr-2026'],
+    ['balancesheet', '/api/reports/balance-sheet', '📅 As at 06-Apr-2026'],
+    ['stocksummary', '/api/reports/stock-summary', '📅 06-Apr-2026 to 06-Apr-2026'],
+    ['cashflow', '/api/reports/cash-flow', '📅 06-Apr-2026 to 06-Apr-2026'],
+    ['ratioanalysis', '/api/reports/ratio-analysis', '📅 As at 06-Apr-2026'],
+    ['outstandings', '/api/reports/outstandings', '📅 As at 06-Apr-2026'],
+    ['ageing', '/api/reports/ageing-analysis', '📅 As at 06-Apr-2026'],
+  ];
+  for (const [view, route, label] of screens) {
+    const seen = await requestsDuring(page, route, () => openView(page, view));
+    assert.ok(seen.some((url) => url.includes('from=2026-04-06&to=2026-04-06')), view + ': ' + seen.join(' '));
+    assert.equal(await text(page, '#report-period-' + view), label);
+  }
+  assertNoPageProblems(assert, env.browser);
+});
+
 test('the balance sheet adds the opening difference above a paisa, on the lower side', async () => {
   const page = await openBootedPage(env.browser);
   const { data: sheet } = await apiJson('GET', '/api/reports/balance-sheet');

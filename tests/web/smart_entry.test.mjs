@@ -336,3 +336,37 @@ test('quick tiles: the toggle, the stored mode after a reload, and the Smart Bar
   assert.equal(await page.evaluate(() => localStorage.getItem('zelvora_genz_mode')), 'false');
   assertNoPageProblems(assert, env.browser);
 });
+
+// With two banks the text must say which: by an account-number tail the
+// ledger carries, or by its name; an SMS debit from a bank credits that
+// bank, never cash; none named asks instead of guessing.
+test('banks by name or account tail; several and none named asks; the nature from the ledger role', async () => {
+  await page.evaluate(() => {
+    const bankGroup = currentGroups.find((g) => g.name === 'Bank Accounts');
+    currentGroups.push({ id: 99001, name: 'Private Banks', parent_id: bankGroup.id, nature: bankGroup.nature });
+    currentLedgers.push({ id: 99002, company_id: activeCompanyId(), name: 'HDFC Bank', group_id: 99001,
+      group_name: 'Private Banks', account_no: '50100012341920' });
+  });
+  const sms = await page.evaluate(() => parseSmsCommand(
+    'Rs 5,000.00 debited from A/c XX1920 on 15-Oct-26 to Torvane India Ltd UPI ref 348271'));
+  assert.deepEqual([sms.voucherType, sms.paymentMode, sms.moneyLedgerId, sms.bankQuestion], ['Payment', 'HDFC Bank', 99002, '']);
+  const named = await page.evaluate(() => parseSmartCommand('Received 2000 from Dhanvek in HDFC Bank'));
+  assert.deepEqual([named.voucherType, named.paymentMode], ['Receipt', 'HDFC Bank']);
+  const none = await page.evaluate(() => parseSmartCommand('Paid 700 to Torvane India by bank'));
+  assert.equal(none.paymentMode, '');
+  assert.equal(none.bankQuestion, 'Which bank? Name it in the text: State Bank of India / HDFC Bank');
+  const cash = await page.evaluate(() => parseSmartCommand('Paid 300 to Torvane India cash'));
+  assert.equal(cash.paymentMode, 'Cash');
+
+  await page.evaluate(() => openSmartEntryModal());
+  await page.locator('#smart-prompt-input').fill('Paid 700 to Torvane India by bank');
+  await page.waitForFunction(() => document.getElementById('nlp-parse-mode').textContent.startsWith('Which bank?'));
+  assert.equal(await page.locator('#btn-execute-smart-voucher').isDisabled(), true);
+  assert.equal(await text('rav-nature-tag'), 'Nature: Supplier');
+  await page.locator('#smart-prompt-input').fill('Paid 700 to Torvane India from HDFC Bank');
+  await page.waitForFunction(() => document.getElementById('nlp-parse-mode').textContent === 'HDFC Bank');
+  assert.equal(await page.locator('#btn-execute-smart-voucher').isDisabled(), false);
+  await page.keyboard.press('Escape');
+  await page.evaluate(async () => { await loadMasters(); });
+  assertNoPageProblems(assert, env.browser);
+});

@@ -9,7 +9,7 @@ const BILL_BLUE = '#2563EB';
 const BILL_RED = '#DC2626';
 
 async function loadOutstandingsView() {
-  const report = await fetchReport('/api/reports/outstandings');
+  const report = await fetchReport(reportPath('/api/reports/outstandings', 'outstandings'));
   if (report === null || typeof report !== 'object') return;
   currentOutstandingsData = report;
   setText('os-total-receivable', moneyText(report.total_receivable));
@@ -63,7 +63,7 @@ const AGEING_BUCKETS = [
 ];
 
 async function loadAgeingView() {
-  const report = await fetchReport('/api/reports/ageing-analysis');
+  const report = await fetchReport(reportPath('/api/reports/ageing-analysis', 'ageing'));
   if (report === null || typeof report !== 'object') return;
   const buckets = report.receivables_ageing || {};
   const bills = Array.isArray(report.bill_details) ? report.bill_details : [];
@@ -136,4 +136,45 @@ function filterAuditTrailTable() {
   const fields = ['timestamp', 'action', 'voucher_type', 'voucher_number', 'details'];
   renderAuditTrailTable(currentAuditTrailData.filter((record) =>
     fields.some((field) => String(record[field] == null ? '' : record[field]).toLowerCase().includes(needle))));
+}
+
+// Agst Ref in the voucher dialog: the party's open bills to pick from
+// (number, date, amount left), read from the outstandings, so that a receipt
+// or payment against an invoice settles that invoice.
+async function refreshAgstRefBills() {
+  const picker = byId('vch-agst-bill');
+  const type = byId('vch-bill-ref-type');
+  if (!picker || !type) return;
+  const against = type.value === 'Agst Ref';
+  picker.style.display = against ? '' : 'none';
+  if (!against) return;
+  const party = typeof selectedParty === 'function' ? selectedParty() : null;
+  const kept = picker.value;
+  let report = null;
+  try {
+    report = await fetchReport('/api/reports/outstandings');
+  } catch (e) {
+    report = null;
+  }
+  const bills = report ? [...(report.receivables || []), ...(report.payables || [])]
+    .filter((b) => party && b.party_name === party.name && b.id !== 0) : [];
+  const options = bills.map((b) => {
+    const option = document.createElement('option');
+    option.value = b.voucher_number;
+    option.textContent = b.voucher_number + ' · ' + b.date + ' · ' + moneyText(b.amount) + ' left';
+    return option;
+  });
+  if (options.length === 0) {
+    const none = document.createElement('option');
+    none.value = '';
+    none.textContent = 'No open bills of this party';
+    options.push(none);
+  }
+  picker.replaceChildren(...options);
+  if (bills.some((b) => b.voucher_number === kept)) picker.value = kept;
+}
+
+function agstRefBillNumber() {
+  const picker = byId('vch-agst-bill');
+  return picker && picker.value ? picker.value : '';
 }

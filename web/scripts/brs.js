@@ -72,7 +72,7 @@ async function loadBrsData() {
   setText('brs-bank-bal', moneyText(report.balance_as_per_bank));
   const open = unreconciledEntries(report);
   if (open.length === 0) {
-    fillTableBody('brs-table-body', [noticeRow(BRS_COLUMNS, 'All bank vouchers are 100% reconciled with Bank Passbook!')]);
+    fillTableBody('brs-table-body', [noticeRow(BRS_COLUMNS, 'Every book entry of this bank is cleared. A bank statement matched here also lists its rows that are not in the books.')]);
     return;
   }
   const today = localTodayIso();

@@ -5,10 +5,13 @@ let appliedReportPeriod = null;
 
 const ISO_DATE = /^\d{4}-\d{2}-\d{2}$/;
 
-// The financial year from the company's own start date: a year less a day.
+// The financial year from the company's own start date: a year less a
+// day; none while the company (or its start) is not known, and the server
+// then reports its own year.
 function companyYearPeriod() {
   const start = currentCompany && ISO_DATE.test(String(currentCompany.financial_year_from || ''))
-    ? currentCompany.financial_year_from : '2026-04-01';
+    ? currentCompany.financial_year_from : null;
+  if (!start) return null;
   const [y, m, d] = start.split('-').map(Number);
   return { from: start, to: localTodayIso(new Date(y + 1, m - 1, d - 1)) };
 }
@@ -29,7 +32,39 @@ function dayBookPath(path) {
   return periodQuery(path, appliedReportPeriod);
 }
 
+// A report screen's request for the period in force (the one applied with
+// F2, else the company's year), and the period shown in its header:
+// "01-Apr-2026 to 31-Mar-2027", or "As at 31-Mar-2027" for the screens of
+// balances at a day.
+const REPORT_PERIOD_SCREENS = {
+  trialbalance: 'range', pnl: 'range', balancesheet: 'as-at', stocksummary: 'range', ratioanalysis: 'as-at',
+  cashflow: 'range', outstandings: 'as-at', ageing: 'as-at',
+};
+
+function reportPath(path, view) {
+  const period = dashboardPeriod();
+  const label = byId('report-period-' + view);
+  if (label) {
+    label.textContent = !period ? ''
+      : REPORT_PERIOD_SCREENS[view] === 'as-at' ? '📅 As at ' + formatDate(period.to)
+        : '📅 ' + formatDate(period.from) + ' to ' + formatDate(period.to);
+  }
+  return periodQuery(path, period);
+}
+
+// After F2: the report screen on show is read again for the new period.
+async function reloadReportScreen() {
+  const active = Object.keys(REPORT_PERIOD_SCREENS).find((view) => {
+    const element = byId('view-' + view);
+    return element && element.style.display === 'flex';
+  });
+  if (!active) return;
+  const loader = VIEW_LOADERS[active] && VIEW_LOADERS[active][0];
+  if (loader) await callPageFunction(loader);
+}
+
 function showDashboardPeriod(period) {
+  if (!period) return;  // the server's own year: its reply names it
   const range = formatDate(period.from) + ' to ' + formatDate(period.to);
   setText('dash-period-badge', '📅 ' + range);
   setText('dash-sales-sub', range + ' (Monthly Net Sales)');
@@ -37,7 +72,7 @@ function showDashboardPeriod(period) {
 }
 
 function openPeriodModal() {
-  const period = dashboardPeriod();
+  const period = dashboardPeriod() || { from: '', to: '' };
   byId('filter-period-from').value = period.from;
   byId('filter-period-to').value = period.to;
   openModal('period-modal');
@@ -59,6 +94,7 @@ async function applyDashboardPeriod() {
   showToast('📅 Filter applied for Period: ' + from + ' to ' + to);
   await refreshDayBook();
   await loadDashboardView();
+  await reloadReportScreen();
 }
 
 function storedAccountingBasis() {
@@ -161,8 +197,8 @@ async function expandDashboardTile() {
   const line = document.createElement('p');
   line.className = 'inspect-line';
   const period = dashboardPeriod();
-  line.textContent = 'All revenues and expenses mapped against standard 28 double-entry accounts. Debit and credit as in the trial balance for '
-    + formatDate(period.from) + ' to ' + formatDate(period.to) + '.';
+  line.textContent = 'All revenues and expenses mapped against standard 28 double-entry accounts. Debit and credit as in the trial balance'
+    + (period ? ' for ' + formatDate(period.from) + ' to ' + formatDate(period.to) : '') + '.';
   panel.append(heading, line);
   body.replaceChildren(panel);
   openModal('expand-tile-modal');

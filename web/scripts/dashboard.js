@@ -173,6 +173,7 @@ async function loadDashboardView() {
     console.error('Failed to load dashboard report', e);
     return;
   }
+  if (!period && report && report.period) setText('dash-period-badge', '📅 ' + report.period);
   try {
     fillDashboard(report);
   } catch (e) {

@@ -42,6 +42,7 @@ function resetSmartCards() {
   setText('sms-parse-amount', '₹0.00');
   setText('sms-parse-ref', '-');
   setText('sms-parse-party', '-');
+  setText('sms-parse-bank', '-');
   setText('rav-confidence-tag', '⚡ Rav Decision: 99% Conf (24ms)');
   setText('rav-nature-tag', 'Nature: Expense');
 }
@@ -96,8 +97,9 @@ function onSmartPromptChanged(text) {
     setText('nlp-parse-vtype', parse.voucherType);
     setText('nlp-parse-amount', smartMoney(parse.amount));
     setText('nlp-parse-party', parse.partyName);
-    setText('nlp-parse-mode', parse.paymentMode);
-    setSmartPostEnabled(true);
+    setText('nlp-parse-mode', parse.bankQuestion || parse.paymentMode);
+    showSmartNature(parse);
+    setSmartPostEnabled(!parse.bankQuestion);
     if (markItcBlocked(parse, text)) {
       byId('rav-intelligence-panel').style.display = 'block';
       byId('rav-blocked-itc-alert').style.display = 'block';
@@ -123,7 +125,9 @@ function onSmartSmsChanged(text) {
     setText('sms-parse-amount', smartMoney(parse.amount));
     setText('sms-parse-ref', parse.refNo || 'Detected');
     setText('sms-parse-party', parse.partyName);
-    setSmartPostEnabled(true);
+    setText('sms-parse-bank', parse.bankQuestion || parse.paymentMode);
+    showSmartNature(parse);
+    setSmartPostEnabled(!parse.bankQuestion);
     scheduleRavQuery(text);
   } else {
     activeSmartParsedData = null;
@@ -159,7 +163,11 @@ async function queryRavDecision(text) {
     const label = reply.fallback === true ? '⚡ Native Fallback' : '⚡ Rav AI (0.43B DeBERTa)';
     const latency = reply.latency_ms === undefined || reply.latency_ms === null ? 25 : reply.latency_ms;
     setText('rav-confidence-tag', label + ' • Single-Pass Decision (' + latency + 'ms)');
-    if (natureDecision.choice) setText('rav-nature-tag', 'Nature: ' + natureDecision.choice);
+    // The party ledger's role says its nature; the decision only when the
+    // ledger is not known.
+    const roleNature = activeSmartParsedData ? smartNatureOf(activeSmartParsedData) : '';
+    if (roleNature) setText('rav-nature-tag', 'Nature: ' + roleNature);
+    else if (natureDecision.choice) setText('rav-nature-tag', 'Nature: ' + natureDecision.choice);
 
     const blocked = markItcBlocked(activeSmartParsedData, text);
     byId('rav-blocked-itc-alert').style.display = blocked ? 'block' : 'none';
@@ -175,6 +183,11 @@ async function queryRavDecision(text) {
   } catch (e) {
     console.warn('[Rav AI] Query failed, staying on native parse:', e);
   }
+}
+
+function showSmartNature(parse) {
+  const nature = smartNatureOf(parse);
+  if (nature) setText('rav-nature-tag', 'Nature: ' + nature);
 }
 
 function setRavBadge(text, background) {
@@ -210,7 +223,8 @@ function smartLedgerPlan(parse) {
   const plan = {
     party: (party && (ledgers.find((l) => lower(l.name) === party) || ledgers.find((l) => lower(l.name).includes(party))))
       || inGroup('Sundry Debtors', 'Sundry Creditors'),
-    money: (mode && ledgers.find((l) => lower(l.name).includes(mode))) || inGroup('Cash-in-Hand'),
+    money: parse.moneyLedgerId != null ? ledgers.find((l) => l.id === parse.moneyLedgerId)
+      : parse.bankQuestion ? null : (mode && ledgers.find((l) => lower(l.name) === mode)) || inGroup('Cash-in-Hand'),
     sales: inGroup('Sales Accounts'),
     purchase: inGroup('Purchase Accounts'),
   };
@@ -218,7 +232,7 @@ function smartLedgerPlan(parse) {
   const partyNeed = ['party', 'party ledger named "' + parse.partyName + '" or in Sundry Debtors or Sundry Creditors'];
   const needed = type === 'Sales' ? [partyNeed, ['sales', 'ledger in Sales Accounts']]
     : type === 'Payment' || type === 'Receipt'
-      ? [partyNeed, ['money', 'cash or bank ledger named "' + parse.paymentMode + '" or in Cash-in-Hand']]
+      ? [partyNeed, ['money', parse.bankQuestion || ('cash or bank ledger named "' + parse.paymentMode + '" or in Cash-in-Hand')]]
       : [['purchase', 'ledger in Purchase Accounts'], partyNeed];
   const missing = needed.filter(([key]) => !plan[key]).map(([, what]) => what);
   return { plan, missing };
@@ -257,6 +271,10 @@ async function executeSmartPromptVoucher() {
     return;
   }
   const { plan, missing } = smartLedgerPlan(parse);
+  if (parse.bankQuestion && (parse.voucherType === 'Payment' || parse.voucherType === 'Receipt')) {
+    showToast(parse.bankQuestion + ' Nothing was posted.', 'error');
+    return;
+  }
   if (missing.length > 0) {
     showToast('Failed to record voucher: this company has no ' + missing.join(' and no ') + '. Create it first; nothing was posted.', 'error');
     return;

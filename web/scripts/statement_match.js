@@ -56,6 +56,8 @@ const STATEMENT_COLUMN_WORDS = {
   debit: ['debit', 'dr', 'withdrawal'],
   credit: ['credit', 'cr', 'deposit'],
   amount: ['amount', 'amt'],
+  description: ['description', 'narration', 'particulars', 'remarks', 'details'],
+  balance: ['balance', 'bal'],
 };
 
 // A header name holds a word when one of its words (letters and digits) is
@@ -75,6 +77,8 @@ function findStatementColumns(headerLine) {
     debit: find(STATEMENT_COLUMN_WORDS.debit),
     credit: find(STATEMENT_COLUMN_WORDS.credit),
     amount: find(STATEMENT_COLUMN_WORDS.amount),
+    description: find(STATEMENT_COLUMN_WORDS.description),
+    balance: find(STATEMENT_COLUMN_WORDS.balance),
   };
   // "Withdrawal Amt." is the debit column, not a signed amount column.
   if (columns.amount >= 0 && (columns.amount === columns.debit || columns.amount === columns.credit)) columns.amount = -1;
@@ -117,7 +121,9 @@ function parseBankStatement(text) {
       amount = Math.max(debit, credit);
       if (bothSides && debit !== credit) side = debit > credit ? 'withdrawal' : 'deposit';
     }
-    return { dateText, amount, side, signed };
+    const balanceText = field(columns.balance);
+    return { dateText, amount, side, signed, description: field(columns.description),
+      balance: balanceText === '' ? null : statementNumber(balanceText) };
   });
   // An amount column tells the side only when the statement writes
   // withdrawals as negative figures somewhere in it.
@@ -126,8 +132,75 @@ function parseBankStatement(text) {
     const date = normalizeCsvDate(row.dateText);
     let side = row.side;
     if (row.signed) side = signedColumn ? (row.amount < 0 ? 'withdrawal' : 'deposit') : null;
-    return { date, dateText: row.dateText, readable: isIsoCalendarDate(date), amount: Math.abs(row.amount), side };
+    return { date, dateText: row.dateText, readable: isIsoCalendarDate(date), amount: Math.abs(row.amount), side,
+      description: row.description, balance: row.balance };
   });
+}
+
+// The statement's closing balance: the balance column of its last row that
+// has one; null when the statement carries no balance.
+function statementClosingBalance(text) {
+  const lines = String(text).split(/\r?\n/).map((line) => line.trim()).filter((line) => line !== '');
+  if (lines.length < 2) return null;
+  const column = findStatementColumns(lines[0]).balance;
+  if (column < 0) return null;
+  for (let i = lines.length - 1; i > 0; i--) {
+    const value = splitCsvFields(lines[i])[column];
+    if (value != null && value !== '') return statementNumber(value);
+  }
+  return null;
+}
+
+// The statement against the books once the pairs are applied: the bank's
+// balance by the books (their balance, less what the bank has still not
+// cleared), the statement's closing, and the statement rows no book entry
+// explains. Money in paise throughout.
+function statementComparison(rows, pairs, report, closing) {
+  const paired = new Set(pairs.map((p) => p.entry.id));
+  let bankByBooks = Math.round(Number(report.balance_as_per_company_books) * 100);
+  for (const entry of unreconciledEntries(report)) {
+    if (paired.has(entry.id)) continue;
+    bankByBooks += (entry.is_debit ? -1 : 1) * toPaise(entry.amount);
+  }
+  const pairedRows = new Set(pairs.map((p) => p.row));
+  const unmatched = rows.filter((row) => row.readable && !pairedRows.has(row));
+  let explained = 0;
+  let sideless = 0;
+  for (const row of unmatched) {
+    if (row.side === 'deposit') explained += toPaise(row.amount);
+    else if (row.side === 'withdrawal') explained -= toPaise(row.amount);
+    else sideless += 1;
+  }
+  return { bankByBooks, closing: closing == null ? null : Math.round(closing * 100), unmatched, explained, sideless };
+}
+
+function paiseText(paise) {
+  return moneyText(paise / 100);
+}
+
+function showStatementComparison(cmp) {
+  const box = byId('brs-statement-balance');
+  if (!box) return;
+  const parts = [];
+  if (cmp.closing === null) {
+    parts.push('The statement gives no closing balance.');
+  } else {
+    const difference = cmp.closing - cmp.bankByBooks;
+    parts.push('Statement closing balance ' + paiseText(cmp.closing) + ' · by the books ' + paiseText(cmp.bankByBooks)
+      + ' · difference ' + paiseText(difference) + '.');
+    if (difference === 0) parts.push('The statement and the books agree.');
+    else if (cmp.sideless === 0 && difference === cmp.explained) {
+      parts.push('Explained by the ' + cmp.unmatched.length + ' statement row(s) not in the books: enter or explain them.');
+    } else {
+      parts.push('The ' + cmp.unmatched.length + ' statement row(s) not in the books explain ' + paiseText(cmp.explained)
+        + '; ' + paiseText(difference - cmp.explained) + ' is not explained by them.');
+    }
+  }
+  if (cmp.closing === null && cmp.unmatched.length > 0) {
+    parts.push(cmp.unmatched.length + ' statement row(s) are not in the books: enter or explain them.');
+  }
+  box.textContent = parts.join(' ');
+  box.hidden = false;
 }
 
 // A withdrawal is a credit to the bank ledger, a deposit a debit.
@@ -199,6 +272,8 @@ function openBrsUploadModal() {
   if (input) input.value = '';
   const summary = byId('brs-match-summary');
   if (summary) summary.hidden = true;
+  const balance = byId('brs-statement-balance');
+  if (balance) balance.hidden = true;
   setApplyButton(false, '✅ Apply Batch Reconciliation');
   setText('brs-drop-text', 'Click or Drag & Drop Bank Statement CSV');
   openModal('brs-upload-modal');
@@ -215,7 +290,8 @@ async function readBankStatementFile(file) {
   matchedReconcileLedgerId = null;
   setApplyButton(false, '✅ Apply Batch Reconciliation');
   try {
-    const rows = parseBankStatement(await file.text());
+    const text = await file.text();
+    const rows = parseBankStatement(text);
     const ledgerId = selectedBankLedgerId();
     if (ledgerId === null) throw new Error('This company has no bank ledger');
     const report = await fetchBrsReport(ledgerId);
@@ -224,6 +300,7 @@ async function readBankStatementFile(file) {
     matchedReconcileBatch = pairs.map(({ row, entry }) => ({ entry_id: entry.id, bank_date: row.date }));
     matchedReconcileLedgerId = ledgerId;
     showMatchPreview(rows, pairs);
+    showStatementComparison(statementComparison(rows, pairs, report, statementClosingBalance(text)));
     setText('brs-drop-text', 'Loaded ' + file.name);
   } catch (e) {
     showToast('Failed to parse bank statement: ' + (e && e.message ? e.message : e), 'error');
@@ -255,6 +332,16 @@ function showMatchPreview(rows, pairs) {
         amountCell(row.amount, { bold: true }),
         tableCell(badge('Matched ✓', 'primary')),
       ]));
+    } else if (row.readable) {
+      // A statement row with no book entry: to enter, or to explain.
+      const side = row.side === 'withdrawal' ? 'withdrawal' : row.side === 'deposit' ? 'deposit' : 'side not given';
+      preview.push(tableRow([
+        tableCell(row.description || '-'),
+        tableCell('-'),
+        dateCell(row.date, { bold: true }),
+        amountCell(row.amount, { bold: true }),
+        tableCell(badge('Not in the books: ' + side + ' ✗', 'danger')),
+      ], 'brs-unmatched-row'));
     } else if (!row.readable) {
       preview.push(tableRow([
         tableCell('-'),

@@ -9,7 +9,7 @@ function isReportObject(data) {
 async function loadTrialBalance() {
   let report;
   try {
-    report = await fetchReport('/api/reports/trial-balance');
+    report = await fetchReport(reportPath('/api/reports/trial-balance', 'trialbalance'));
   } catch (e) {
     console.error('Trial balance load error:', e);
     return;
@@ -30,7 +30,7 @@ async function loadTrialBalance() {
 async function loadPnL() {
   let report;
   try {
-    report = await fetchReport('/api/reports/pnl');
+    report = await fetchReport(reportPath('/api/reports/pnl', 'pnl'));
   } catch (e) {
     console.error('Profit and loss load error:', e);
     return;
@@ -60,7 +60,7 @@ const BALANCE_SHEET_GAP_SHOWN_ABOVE = 0.01;
 async function loadBalanceSheet() {
   let report;
   try {
-    report = await fetchReport('/api/reports/balance-sheet');
+    report = await fetchReport(reportPath('/api/reports/balance-sheet', 'balancesheet'));
   } catch (e) {
     console.error('Balance sheet load error:', e);
     return;
@@ -104,7 +104,7 @@ function quantityText(value) {
 async function loadStockSummary() {
   let rows;
   try {
-    rows = await fetchReport('/api/reports/stock-summary');
+    rows = await fetchReport(reportPath('/api/reports/stock-summary', 'stocksummary'));
   } catch (e) {
     console.error('Stock summary load error:', e);
     return;
@@ -129,7 +129,7 @@ const percentText = (value) => numberOr0(value).toFixed(2) + '%';
 async function loadRatioAnalysisView() {
   let report;
   try {
-    report = await fetchReport('/api/reports/ratio-analysis');
+    report = await fetchReport(reportPath('/api/reports/ratio-analysis', 'ratioanalysis'));
   } catch (e) {
     console.error('Ratio analysis load error:', e);
     return;
@@ -174,7 +174,7 @@ const OPENING_BLUE = '#2563EB';
 async function loadCashFlowView() {
   let report;
   try {
-    report = await fetchReport('/api/reports/cash-flow');
+    report = await fetchReport(reportPath('/api/reports/cash-flow', 'cashflow'));
   } catch (e) {
     console.error('Cash flow load error:', e);
     return;

@@ -169,6 +169,7 @@ function openVoucherModal(vchType) {
   applyKeyLabels(byId('voucher-modal'));
   openModal('voucher-modal');
   calcVoucherTotal();
+  if (typeof refreshAgstRefBills === 'function') refreshAgstRefBills();
 }
 
 function switchVoucherType(vchType) {

@@ -57,7 +57,7 @@ function buildItemVoucher(head) {
   }
   const built = gstInvoiceLegs({
     party, account, lines, interState: isInterState(party).inter, partyDebit,
-    make: (ledger, amount, isDebit) => leg(ledger, amount, isDebit, head.billRef, head.voucher_number),
+    make: (ledger, amount, isDebit) => leg(ledger, amount, isDebit, head.billRef, head.refNumber),
   });
   if (built.missing.length) refuse('Cannot save: this company has no ledger named "' + built.missing[0] + '" for the tax leg.');
   return { entries: built.entries, inventory, total: built.summary.total };
@@ -77,7 +77,7 @@ function buildDrCrVoucher(head) {
   if (Math.abs(a.amount - b.amount) > 0.001) refuse('Debit and Credit amounts must be exactly equal!');
   const entries = [a, b].map((x) => ({
     ledger_id: x.id, ledger_name: x.ledger ? x.ledger.name : 'Ledger', amount: x.amount, is_debit: x.debit,
-    bill_ref_type: head.billRef, bill_ref_no: head.voucher_number,
+    bill_ref_type: head.billRef, bill_ref_no: head.refNumber,
   }));
   return { entries, inventory: [], total: a.amount };
 }
@@ -180,6 +180,9 @@ function buildVoucherRecord() {
     billRef: byId('vch-bill-ref-type').value,
     party,
   };
+  // Against a bill the lines name that bill; otherwise this voucher's number.
+  head.refNumber = head.billRef === 'Agst Ref' ? agstRefBillNumber() : head.voucher_number;
+  if (head.billRef === 'Agst Ref' && !head.refNumber) refuse('Cannot save: choose the bill this voucher is against.');
   const built = currentEntryMode === 'item' ? buildItemVoucher(head) : buildDrCrVoucher(head);
   const record = {
     company_id: activeCompanyId(),
