@@ -85,15 +85,6 @@ private:
     int64_t paise_ = 0;
 };
 
-// Rupees rounded to the paisa, for figures that leave as a double (JSON).
-// A figure that is not finite or lies past any paise count stays as it is
-// (the writers turn the first into null), and a zero keeps its sign.
-inline double round2(double rupees) {
-    if (!std::isfinite(rupees) || std::fabs(rupees) >= 9.0e16) return rupees;
-    const double r = Money::from_rupees(rupees).rupees();
-    return r == 0.0 ? std::copysign(0.0, rupees) : r;
-}
-
 // The value of an item's opening quantity: its stored opening value, kept
 // exact across year ends (quantity x rounded rate would drift by paise).
 // An opening value left at 0 beside a quantity and a rate was never filled

@@ -228,7 +228,7 @@ TEST_F(BankTest, CompanyFiguresEqualThePlainSumOfEachGroup) {
             path_, "SELECT printf('%.6f', COALESCE(SUM(CASE WHEN e.is_debit = 1 THEN e.amount ELSE -e.amount END), "
                    "0.0)) FROM voucher_entries e JOIN vouchers v ON v.id = e.voucher_id WHERE v.company_id = 1 AND "
                    "v.date BETWEEN '2026-04-01' AND '2027-03-31' AND e.ledger_id = " + std::to_string(ledger)));
-        return round2(opening + movements);
+        return Money::from_rupees(opening + movements).rupees();
     };
     auto s = db_->get_company_stats(1);
     ASSERT_TRUE(s.ok());
@@ -240,8 +240,8 @@ TEST_F(BankTest, CompanyFiguresEqualThePlainSumOfEachGroup) {
         const double b = balance(party);
         (b > 0 ? receivable : payable) += std::fabs(b);
     }
-    EXPECT_DOUBLE_EQ(s->total_debtors, round2(receivable));
-    EXPECT_DOUBLE_EQ(s->total_creditors, round2(payable));
+    EXPECT_DOUBLE_EQ(s->total_debtors, Money::from_rupees(receivable).rupees());
+    EXPECT_DOUBLE_EQ(s->total_creditors, Money::from_rupees(payable).rupees());
     EXPECT_NE(s->total_creditors, 0.0);
 }
 

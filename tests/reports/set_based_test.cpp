@@ -55,7 +55,7 @@ protected:
             std::string num = std::to_string(n);
             int kind = std::uniform_int_distribution<int>(0, 9)(rng);
             double amount = money_between(10, 5000);
-            double tax = round2(amount * 0.18);
+            double tax = Money::from_rupees(amount * 0.18).rupees();
             if (kind <= 2) {  // sales, orders and notes with stock lines
                 const char* type = kind == 0 ? "Sales" : kind == 1 ? "Sales Order" : "Debit Note";
                 std::optional<int64_t> party;
@@ -143,12 +143,12 @@ TEST_F(RandomBook, TrialBalanceEqualsOneQueryPerLedger) {
         (l.is_debit ? debit_openings : credit_openings) += l.opening;
         (l.is_debit ? d : c) += l.opening;
         if (std::fabs(d - c) <= 0.001) continue;
-        expected.push_back({l.group, l.name, d >= c ? round2(d - c) : 0.0, d >= c ? 0.0 : round2(c - d)});
+        expected.push_back({l.group, l.name, d >= c ? Money::from_rupees(d - c).rupees() : 0.0, d >= c ? 0.0 : Money::from_rupees(c - d).rupees()});
     }
     double x = debit_openings - credit_openings;
     if (std::fabs(x) > 0.001)
-        expected.push_back({"Suspense Account", "Diff. in Opening Balances", x < 0 ? round2(-x) : 0.0,
-                            x > 0 ? round2(x) : 0.0});
+        expected.push_back({"Suspense Account", "Diff. in Opening Balances", x < 0 ? Money::from_rupees(-x).rupees() : 0.0,
+                            x > 0 ? Money::from_rupees(x).rupees() : 0.0});
 
     auto tb = Reports::get_trial_balance(db(), 1);
     ASSERT_TRUE(tb.ok()) << tb.error();
@@ -156,8 +156,8 @@ TEST_F(RandomBook, TrialBalanceEqualsOneQueryPerLedger) {
     EXPECT_EQ(to_json(tb->rows), to_json(expected));
     double total_debit = 0, total_credit = 0;
     for (const auto& r : expected) total_debit += r.debit, total_credit += r.credit;
-    EXPECT_DOUBLE_EQ(tb->total_debit, round2(total_debit));
-    EXPECT_DOUBLE_EQ(tb->total_credit, round2(total_credit));
+    EXPECT_DOUBLE_EQ(tb->total_debit, Money::from_rupees(total_debit).rupees());
+    EXPECT_DOUBLE_EQ(tb->total_credit, Money::from_rupees(total_credit).rupees());
 }
 
 TEST_F(RandomBook, StockFiguresEqualTwoQueriesPerItem) {
@@ -187,7 +187,7 @@ TEST_F(RandomBook, StockFiguresEqualTwoQueriesPerItem) {
         double q = item.q0 + qi;
         double rate = q > 0 ? (item.q0 * item.r0 + ai) / q : (item.r0 > 0 ? item.r0 : 0);
         double closing = std::max(q - qo, 0.0);
-        closing_stock += round2(closing * rate);
+        closing_stock += Money::from_rupees(closing * rate).rupees();
         auto hsn = rows<std::string>("SELECT COALESCE(hsn_sac, '') FROM stock_items WHERE id = ?1",
                                      [](sqlite::RowReader& r) {
                                          std::string s;
@@ -200,14 +200,14 @@ TEST_F(RandomBook, StockFiguresEqualTwoQueriesPerItem) {
                                           r >> s;
                                           return s;
                                       }, item.id);
-        expected.push_back({item.name, hsn[0], unit[0], item.q0, qi, qo, closing, round2(closing * rate)});
+        expected.push_back({item.name, hsn[0], unit[0], item.q0, qi, qo, closing, Money::from_rupees(closing * rate).rupees()});
     }
     auto summary = Reports::get_stock_summary(db(), 1);
     ASSERT_TRUE(summary.ok()) << summary.error();
     EXPECT_EQ(to_json(*summary), to_json(expected));
     auto pnl = Reports::get_pnl(db(), 1);
     ASSERT_TRUE(pnl.ok()) << pnl.error();
-    EXPECT_DOUBLE_EQ(pnl->closing_stock, round2(closing_stock));
+    EXPECT_DOUBLE_EQ(pnl->closing_stock, Money::from_rupees(closing_stock).rupees());
 }
 
 // Each party (a ledger under the debtors or creditors, at any depth) stands
@@ -314,9 +314,9 @@ TEST_F(RandomBook, DashboardEqualsTheReportsAndOneQueryPerMonth) {
         auto sales = month("Sales Accounts", keys[i]);
         auto purchases = month("Purchase Accounts", keys[i]);
         EXPECT_EQ(d.sales_trend[i].count, static_cast<int64_t>(sales.first)) << keys[i];
-        EXPECT_DOUBLE_EQ(d.sales_trend[i].amount, round2(-sales.second)) << keys[i];
+        EXPECT_DOUBLE_EQ(d.sales_trend[i].amount, Money::from_rupees(-sales.second).rupees()) << keys[i];
         EXPECT_EQ(d.purchase_trend[i].count, static_cast<int64_t>(purchases.first)) << keys[i];
-        EXPECT_DOUBLE_EQ(d.purchase_trend[i].amount, round2(purchases.second)) << keys[i];
+        EXPECT_DOUBLE_EQ(d.purchase_trend[i].amount, Money::from_rupees(purchases.second).rupees()) << keys[i];
         counted += d.sales_trend[i].count + d.purchase_trend[i].count;
     }
     EXPECT_GT(counted, 20);
@@ -338,7 +338,7 @@ TEST_F(RandomBook, DashboardEqualsTheReportsAndOneQueryPerMonth) {
     EXPECT_DOUBLE_EQ(d.receivables_payables.total_payables, os->total_payable);
     const auto& ra = ageing->receivables_ageing;
     EXPECT_DOUBLE_EQ(d.receivables_payables.overdue_receivables,
-                     round2(ra.days_31_60 + ra.days_61_90 + ra.days_over_90));
+                     Money::from_rupees(ra.days_31_60 + ra.days_61_90 + ra.days_over_90).rupees());
     EXPECT_DOUBLE_EQ(d.accounting_ratios.current_ratio, ratios->current_ratio);
     EXPECT_DOUBLE_EQ(d.accounting_ratios.quick_ratio, ratios->quick_ratio);
     EXPECT_DOUBLE_EQ(d.accounting_ratios.gp_ratio, ratios->gross_profit_pct);
@@ -362,10 +362,10 @@ TEST_F(RandomBook, ProfitAndLossEqualsOneQueryPerGroupTree) {
     };
     auto pnl = Reports::get_pnl(db(), 1);
     ASSERT_TRUE(pnl.ok()) << pnl.error();
-    EXPECT_DOUBLE_EQ(pnl->sales, round2(-group_sum("Sales Accounts")));
-    EXPECT_DOUBLE_EQ(pnl->purchases, round2(group_sum("Purchase Accounts")));
-    EXPECT_DOUBLE_EQ(pnl->direct_expenses, round2(group_sum("Direct Expenses")));
-    EXPECT_DOUBLE_EQ(pnl->indirect_expenses, round2(group_sum("Indirect Expenses")));
+    EXPECT_DOUBLE_EQ(pnl->sales, Money::from_rupees(-group_sum("Sales Accounts")).rupees());
+    EXPECT_DOUBLE_EQ(pnl->purchases, Money::from_rupees(group_sum("Purchase Accounts")).rupees());
+    EXPECT_DOUBLE_EQ(pnl->direct_expenses, Money::from_rupees(group_sum("Direct Expenses")).rupees());
+    EXPECT_DOUBLE_EQ(pnl->indirect_expenses, Money::from_rupees(group_sum("Indirect Expenses")).rupees());
     EXPECT_GT(pnl->indirect_expenses, 0);  // all of it below a user group
     EXPECT_DOUBLE_EQ(pnl->direct_incomes, 0);
 }
