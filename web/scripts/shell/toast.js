@@ -1,3 +1,4 @@
+// Short notices at the corner of the page, fading out by themselves.
 const TOAST_SHOW_MS = 3500;
 const TOAST_FADE_MS = 300;
 

@@ -1,7 +1,7 @@
-'use strict';
-
 // Page-wide caches and state. Every screen reads them; loaders replace the
 // caches whole and no screen edits a cached record in place.
+'use strict';
+
 let currentCompany = null;
 let currentLedgers = [];
 let currentStockItems = [];

@@ -1,3 +1,4 @@
+// The look of the page: the system, dark or light theme, kept across visits.
 const THEME_MODES = ['system', 'dark', 'light'];
 
 function systemDarkQuery() {
