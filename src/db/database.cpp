@@ -4,6 +4,7 @@
 #include "db/database.h"
 
 #include <cstdio>
+#include <mutex>
 #include <string>
 
 #include "db/record_checks.h"
@@ -41,6 +42,15 @@ Result<std::string> switch_to_wal(sqlite3* db) {
 // Idle read connections kept for the next read; more are opened while many
 // reads run at once, and closed once they are done.
 constexpr std::size_t kIdleReaders = 32;
+
+// SQLite's allocation statistics go through one process-wide mutex on every
+// allocation, which serialises the read connections of the server threads;
+// nothing here reads those statistics. Only takes effect before SQLite's
+// first use in the process (otherwise it is refused, harmlessly).
+void configure_sqlite_once() {
+    static std::once_flag once;
+    std::call_once(once, [] { (void)sqlite3_config(SQLITE_CONFIG_MEMSTATUS, 0); });
+}
 
 }  // namespace
 
@@ -98,6 +108,7 @@ void Database::roll_back_if_open(sqlite3* db) {
 }
 
 Result<std::shared_ptr<Database>> Database::open(const std::string& path) {
+    configure_sqlite_once();
     sqlite3* raw = nullptr;
     const int flags = SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_URI | SQLITE_OPEN_NOMUTEX;
     int rc = sqlite3_open_v2(path.c_str(), &raw, flags, nullptr);

@@ -6,6 +6,7 @@
 #include <fcntl.h>
 #include <signal.h>
 #include <sys/socket.h>
+#include <sys/uio.h>
 #include <unistd.h>
 
 #include <boost/asio.hpp>
@@ -79,6 +80,41 @@ void close_on_exec(int fd) {
     if (flags >= 0) ::fcntl(fd, F_SETFD, flags | FD_CLOEXEC);
 }
 
+// A socket written from a handler thread: what the socket takes at once,
+// never waiting; "would block" leaves the rest to the I/O thread.
+struct ImmediateWriter {
+    int fd;
+
+    template <class ConstBuffers>
+    std::size_t write_some(const ConstBuffers& buffers, error_code& ec) {
+        std::array<iovec, 16> iov;
+        std::size_t count = 0;
+        for (const auto b : beast::buffers_range_ref(buffers)) {
+            if (count == iov.size()) break;
+            iov[count++] = iovec{const_cast<void*>(b.data()), b.size()};
+        }
+        msghdr msg{};
+        msg.msg_iov = iov.data();
+        msg.msg_iovlen = count;
+        const ssize_t n = ::sendmsg(fd, &msg, MSG_DONTWAIT | MSG_NOSIGNAL);
+        if (n < 0) {
+            const int e = errno;
+            ec = (e == EAGAIN || e == EWOULDBLOCK) ? error_code(asio::error::would_block)
+                                                   : error_code(e, boost::system::system_category());
+            return 0;
+        }
+        ec = {};
+        return static_cast<std::size_t>(n);
+    }
+    template <class ConstBuffers>
+    std::size_t write_some(const ConstBuffers& buffers) {
+        error_code ec;
+        const std::size_t n = write_some(buffers, ec);
+        if (ec) throw boost::system::system_error(ec);
+        return n;
+    }
+};
+
 // Errors of writing a file that a socket never reports.
 bool is_storage_error(const error_code& ec) {
     if (ec.category() != boost::system::system_category()) return false;
@@ -131,18 +167,24 @@ public:
         {
             std::lock_guard lock(mutex_);
             stopping_ = true;
+            for (Idle* idle : idle_) idle->cv.notify_one();
         }
-        cv_.notify_all();
         io_.stop();
     }
 
     void enqueue(std::shared_ptr<Session> session, HttpRequest request) {
-        {
-            std::lock_guard lock(mutex_);
-            if (stopping_) return;
-            queue_.push_back(Job{std::move(session), std::move(request)});
+        std::lock_guard lock(mutex_);
+        if (stopping_) return;
+        queue_.push_back(Job{std::move(session), std::move(request)});
+        // The thread that went idle last takes it: its cache (and the read
+        // connection it last used) is still warm. Woken under the lock, so
+        // the waiter cannot be gone.
+        if (!idle_.empty()) {
+            Idle* idle = idle_.back();
+            idle_.pop_back();
+            idle->woken = true;
+            idle->cv.notify_one();
         }
-        cv_.notify_one();
     }
 
     const ServerContext& context() const { return ctx_; }
@@ -172,6 +214,11 @@ private:
         std::shared_ptr<Session> session;
         HttpRequest request;
     };
+    // A handler thread waiting for work, on the idle stack.
+    struct Idle {
+        std::condition_variable cv;
+        bool woken = false;
+    };
 
     void accept();
     void admit(tcp::socket socket);
@@ -187,7 +234,7 @@ private:
     tcp::acceptor acceptor_;
     std::unique_ptr<asio::steady_timer> retry_;
     std::mutex mutex_;
-    std::condition_variable cv_;
+    std::vector<Idle*> idle_;  // the most recently idle last
     std::deque<Job> queue_;
     bool stopping_ = false;
 };
@@ -207,11 +254,16 @@ public:
 
     void start() { read_header(); }
 
-    // On the I/O thread, with the handler's reply.
+    // On the handler thread, while the I/O thread leaves this connection
+    // alone (nothing is being read or written on it, no deadline runs): the
+    // reply goes out as far as the socket takes it at once, saving the hop
+    // to the I/O thread before the client sees it; the I/O thread then
+    // writes any rest and reads the next request.
     void reply(HttpResponse res) {
         upload_.reset();
         release_body_memory();
-        write(std::move(res), !keep_alive_);
+        close_after_ = !keep_alive_;
+        build_message(std::move(res), close_after_, [this](auto& message) { send_from_handler(message); });
     }
 
 private:
@@ -414,8 +466,26 @@ private:
                                });
     }
 
-    void write(HttpResponse res, bool close_after) {
-        close_after_ = close_after;
+    template <class Message>
+    void send_from_handler(Message& message) {
+        using Serializer = http::serializer<false, typename Message::body_type, typename Message::fields_type>;
+        auto serializer = std::make_shared<Serializer>(message);
+        ImmediateWriter writer{stream_.socket().native_handle()};
+        error_code ec;
+        while (!ec && !serializer->is_done()) http::write_some(writer, *serializer, ec);
+        if (ec == asio::error::would_block) ec = {};
+        asio::post(server_.io(), [self = shared_from_this(), serializer = std::move(serializer), ec]() mutable {
+            if (ec || serializer->is_done()) {
+                serializer.reset();
+                return self->on_write(ec);
+            }
+            self->write_some(std::move(serializer));
+        });
+    }
+
+    // The reply as the message to write, handed to `then`.
+    template <class Then>
+    void build_message(HttpResponse res, bool close_after, Then&& then) {
         if (head_method_) {
             // HEAD: the same headers, the length of the body that GET would get, no body.
             auto& out = head_out_.emplace();
@@ -424,7 +494,7 @@ private:
             for (auto& [name, value] : res.headers) out.set(name, value);
             out.content_length(res.body.size());
             out.keep_alive(!close_after);
-            return write_message(out);
+            return then(out);
         }
         auto& out = out_.emplace();
         out.version(version_);
@@ -433,7 +503,12 @@ private:
         out.body() = std::move(res.body);
         out.keep_alive(!close_after);
         out.prepare_payload();
-        write_message(out);
+        then(out);
+    }
+
+    void write(HttpResponse res, bool close_after) {
+        close_after_ = close_after;
+        build_message(std::move(res), close_after, [this](auto& message) { write_message(message); });
     }
 
     void on_write(error_code ec) {
@@ -527,11 +602,17 @@ void Server::admit(tcp::socket socket) {
 }
 
 void Server::serve_queue() {
+    Idle me;
     for (;;) {
         Job job;
         {
             std::unique_lock lock(mutex_);
-            cv_.wait(lock, [this] { return stopping_ || !queue_.empty(); });
+            while (!stopping_ && queue_.empty()) {
+                me.woken = false;
+                idle_.push_back(&me);
+                me.cv.wait(lock, [&] { return me.woken || stopping_; });
+                if (!me.woken) std::erase(idle_, &me);
+            }
             if (stopping_) return;
             job = std::move(queue_.front());
             queue_.pop_front();
@@ -541,9 +622,7 @@ void Server::serve_queue() {
         // sent, so no client ever sees a reply while the file still exists.
         auto session = std::move(job.session);
         job = Job{};
-        asio::post(io_, [session = std::move(session), res = std::move(res)]() mutable {
-            session->reply(std::move(res));
-        });
+        session->reply(std::move(res));
     }
 }
 

@@ -4,8 +4,9 @@
 // complete request goes, in arrival order, to a queue that a few handler
 // threads serve (the thread that called start_http_server among them), so a
 // long request never makes the others wait. A connection sends its next
-// request only once its reply is written. The reply is handed back to the
-// I/O thread to be written.
+// request only once its reply is written. The handler thread writes as
+// much of the reply as the socket takes at once and hands the rest, and the
+// connection's next read, back to the I/O thread.
 #include <condition_variable>
 #include <cstdint>
 #include <memory>
