@@ -7,6 +7,7 @@
 #include <string>
 
 #include "db/database.h"
+#include "db/group_roles.h"
 #include "db/sqlite.h"
 #include "models/financial_year.h"
 #include "models/group_role.h"
@@ -56,21 +57,9 @@ Result<PanelFigures> panel_figures(sqlite3* db, int64_t company_id) {
     PanelFigures out;
     auto head = single_value<std::string>(db, "SELECT financial_year_from FROM companies WHERE id = ?1", company_id);
     const auto start = head ? Date::parse_iso(*head) : std::nullopt;
-    GroupRoles roles;
-    {
-        auto st = Statement::prepare(db, "SELECT id, name, parent_id FROM account_groups WHERE company_id = ?1");
-        if (!st.ok()) return st.take_error();
-        st->bind_all(company_id);
-        auto rows = sqlite::query_all<int>(*st, [&](RowReader& r) {
-            int64_t id = 0;
-            std::string name;
-            std::optional<int64_t> parent;
-            r >> id >> name >> parent;
-            roles.add(id, std::move(name), parent);
-            return 0;
-        });
-        if (!rows.ok()) return rows.take_error();
-    }
+    auto read_roles = read_group_roles(db, company_id);
+    if (!read_roles.ok()) return read_roles.take_error();
+    const GroupRoles& roles = *read_roles;
     // Without a year no voucher counts; the openings still do.
     const FinancialYear year = financial_year_from(start.value_or(Date()));
     const std::string sql =

@@ -43,8 +43,6 @@ Status run_statement(sqlite3* db, const char* sql, const Ts&... params) {
 Result<int64_t> fallback_group_id(sqlite3* db, int64_t company_id);
 Result<int64_t> fallback_unit_id(sqlite3* db, int64_t company_id);
 
-// The roles of the company's account groups, read from the books.
-Result<GroupRoles> company_group_roles(sqlite3* db, int64_t company_id);
 // The company's seeded group of `role`, or nothing when it has none.
 Result<std::optional<int64_t>> group_with_role(sqlite3* db, int64_t company_id, GroupRole role);
 

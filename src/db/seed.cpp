@@ -2,6 +2,7 @@
 // opening, and new companies with their default chart of accounts.
 #include "db/database.h"
 #include "db/default_chart.h"
+#include "db/group_roles.h"
 #include "db/internal.h"
 #include "db/record_checks.h"
 #include "db/sqlite.h"
@@ -27,27 +28,8 @@ Result<int64_t> fallback_unit_id(sqlite3* db, int64_t company_id) {
     return **id;
 }
 
-Result<GroupRoles> company_group_roles(sqlite3* db, int64_t company_id) {
-    auto st = sqlite::Statement::prepare(db, "SELECT id, name, parent_id FROM account_groups WHERE company_id = ?1");
-    if (!st.ok()) return st.take_error();
-    st->bind_all(company_id);
-    GroupRoles roles;
-    for (;;) {
-        auto row = st->step();
-        if (!row.ok()) return row.take_error();
-        if (!*row) break;
-        int64_t id = 0;
-        std::string name;
-        std::optional<int64_t> parent;
-        sqlite::RowReader r(*st);
-        r >> id >> name >> parent;
-        if (r.ok()) roles.add(id, std::move(name), parent);
-    }
-    return roles;
-}
-
 Result<std::optional<int64_t>> group_with_role(sqlite3* db, int64_t company_id, GroupRole role) {
-    auto roles = company_group_roles(db, company_id);
+    auto roles = read_group_roles(db, company_id);
     if (!roles.ok()) return roles.take_error();
     return roles->seeded_group(role);
 }

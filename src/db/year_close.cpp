@@ -1,6 +1,8 @@
 // Closing figures of a period (see year_close.h).
 #include "db/year_close.h"
 
+#include "db/group_roles.h"
+
 #include <algorithm>
 
 #include "db/sqlite.h"
@@ -19,23 +21,6 @@ namespace {
 #define OUTWARD_TYPES "('Sales', 'Delivery Note', 'Debit Note', 'Rejections Out', 'Material Out')"
 // ?1 company, ?2 first day of the period, ?3 its last day.
 #define IN_PERIOD "v.company_id = ?1 AND v.date BETWEEN ?2 AND ?3"
-
-Result<GroupRoles> read_roles(sqlite3* db, int64_t company_id) {
-    auto st = Statement::prepare(db, "SELECT id, name, parent_id FROM account_groups WHERE company_id = ?1");
-    if (!st.ok()) return st.take_error();
-    st->bind_all(company_id);
-    GroupRoles roles;
-    auto rows = sqlite::query_all<int>(*st, [&](RowReader& r) {
-        int64_t id = 0;
-        std::string name;
-        std::optional<int64_t> parent;
-        r >> id >> name >> parent;
-        roles.add(id, std::move(name), parent);
-        return 0;
-    });
-    if (!rows.ok()) return rows.take_error();
-    return roles;
-}
 
 Result<std::vector<LedgerYear>> read_ledger_year(sqlite3* db, int64_t company_id, const GroupRoles& roles,
                                                  const std::string& from, const std::string& last) {
@@ -115,7 +100,7 @@ Money YearClose::carried_closing(const LedgerYear& l) const {
 
 Result<YearClose> read_year_close(sqlite3* db, int64_t company_id, Date from, Date last) {
     YearClose out;
-    auto roles = read_roles(db, company_id);
+    auto roles = read_group_roles(db, company_id);
     if (!roles.ok()) return roles.take_error();
     auto ledgers = read_ledger_year(db, company_id, *roles, from.iso(), last.iso());
     if (!ledgers.ok()) return ledgers.take_error();
