@@ -90,15 +90,6 @@ Money closed_into_reserves(const LedgerSums& s, Money stored, const DayPlan& p) 
     return (stored - s.at(p.back)) - s.at(p.own_year);
 }
 
-std::string range_columns(const Ranges& ranges, int first_param, const char* value) {
-    std::string out;
-    int param = first_param;
-    for (size_t i = 0; i < ranges.list().size(); ++i, param += 2)
-        out += ", TOTAL(CASE WHEN v.date BETWEEN ?" + std::to_string(param) + " AND ?" + std::to_string(param + 1) +
-               " THEN " + value + " END)";
-    return out;
-}
-
 void bind_ranges(sqlite::Statement& st, const Ranges& ranges, int first_param) {
     int param = first_param;
     for (const auto& [lo, hi] : ranges.list()) {
@@ -243,11 +234,12 @@ Result<LedgerBook> read_ledger_book(sqlite3* db, int64_t company_id, const BookD
 
     if (dates.has_year) {
         // ?1 company, ?2/?3 every date summed, ?4/?5 the period, then two
-        // per range. The first pass sums every voucher through the covering
-        // indexes; the second, through the voucher-type index, the few
-        // orders and memoranda, which are taken out again: testing each
-        // voucher's type in the first pass would fetch every voucher row.
-        // When the period is all that is summed its dates need no test.
+        // per range. One pass: the vouchers' date-and-type index covers the
+        // voucher side (orders and memoranda are left out without reading a
+        // voucher row) and the entries' covering index the lines. The lines
+        // are summed here, in whole paise, as they come: grouping them in
+        // the statement would sort every line by its ledger first. When the
+        // period is all that is summed its dates need no test.
         const bool period_only = ranges.list().empty();
         // A report of a few ledgers reads only their entries, through the
         // ledger index.
@@ -256,47 +248,37 @@ Result<LedgerBook> read_ledger_book(sqlite3* db, int64_t company_id, const BookD
         const int only_param = 6 + 2 * static_cast<int>(ranges.list().size());
         const std::string only_these =
             keep ? " AND +e.ledger_id IN (SELECT value FROM json_each(?" + std::to_string(only_param) + "))" : "";
-        const std::string debit = period_only ? "e.is_debit = 1" : "v.date BETWEEN ?4 AND ?5 AND e.is_debit = 1";
-        const std::string credit = period_only ? "e.is_debit = 0" : "v.date BETWEEN ?4 AND ?5 AND e.is_debit = 0";
-        for (const bool non_accounting : {false, true}) {
-            const std::string sql =
-                "SELECT e.ledger_id, TOTAL(CASE WHEN " + debit + " THEN e.amount END), TOTAL(CASE WHEN " + credit +
-                " THEN e.amount END)" +
-                range_columns(ranges, 6, "CASE WHEN e.is_debit = 1 THEN e.amount ELSE -e.amount END") +
-                (non_accounting ? " FROM vouchers v JOIN voucher_entries e ON e.voucher_id = v.id "
-                                  "WHERE v.company_id = ?1 AND v.voucher_type IN " ZELVORA_NON_ACCOUNTING_TYPES
-                                  " AND +v.date BETWEEN ?2 AND ?3"
-                                : " FROM voucher_entries e JOIN vouchers v ON v.id = e.voucher_id "
-                                  "WHERE v.company_id = ?1 AND v.date BETWEEN ?2 AND ?3") +
-                " AND ?5 IS NOT NULL" + only_these + " GROUP BY e.ledger_id";
-            auto mq = sqlite::Statement::prepare(db, sql.c_str());
-            if (!mq) return mq.take_error();
-            mq->bind_all(company_id, ranges.lo().iso(), ranges.hi().iso(), dates.from.iso(), dates.to.iso());
-            bind_ranges(*mq, ranges, 6);
-            if (keep) mq->bind(only_param, id_list(kept));
-            const int sign = non_accounting ? -1 : 1;
-            for (;;) {
-                auto more = mq->step();
-                if (!more) return more.take_error();
-                if (!*more) break;
-                int64_t ledger_id = 0;
-                sqlite::RowReader r(*mq);
-                r >> ledger_id;
-                if (!r.ok()) return r.status().take_error();
-                auto it = index.find(ledger_id);
-                if (it == index.end()) continue;
-                LedgerSums& s = sums[it->second];
-                Money d, c;
-                r >> d >> c;
-                s.debit += d * sign;
-                s.credit += c * sign;
-                for (auto& v : s.ranges) {
-                    Money m;
-                    r >> m;
-                    v += m * sign;
-                }
-                if (!r.ok()) return r.status().take_error();
-            }
+        std::string flags = period_only ? ", 1" : ", v.date BETWEEN ?4 AND ?5";
+        for (size_t i = 0; i < ranges.list().size(); ++i)
+            flags += ", v.date BETWEEN ?" + std::to_string(6 + 2 * i) + " AND ?" + std::to_string(7 + 2 * i);
+        const std::string sql =
+            "SELECT e.ledger_id, e.is_debit, e.amount" + flags +
+            " FROM vouchers v JOIN voucher_entries e ON e.voucher_id = v.id "
+            "WHERE v.company_id = ?1 AND v.date BETWEEN ?2 AND ?3 AND " + std::string(kAccountingVoucherSql) +
+            " AND ?5 IS NOT NULL" + only_these;
+        auto mq = sqlite::Statement::prepare(db, sql.c_str());
+        if (!mq) return mq.take_error();
+        mq->bind_all(company_id, ranges.lo().iso(), ranges.hi().iso(), dates.from.iso(), dates.to.iso());
+        bind_ranges(*mq, ranges, 6);
+        if (keep) mq->bind(only_param, id_list(kept));
+        sqlite3_stmt* row = mq->handle();
+        for (;;) {
+            auto more = mq->step();
+            if (!more) return more.take_error();
+            if (!*more) break;
+            auto it = index.find(sqlite3_column_int64(row, 0));
+            if (it == index.end()) continue;
+            LedgerSums& s = sums[it->second];
+            // A side other than 1 or 0 is neither a debit nor a credit of the
+            // period, and nets as a credit.
+            const bool has_side = sqlite3_column_type(row, 1) != SQLITE_NULL;
+            const int64_t side = sqlite3_column_int64(row, 1);
+            const bool is_debit = has_side && side == 1;
+            const Money amount = Money::from_rupees(sqlite3_column_double(row, 2));
+            if (has_side && (side == 0 || side == 1) && sqlite3_column_int(row, 3) != 0)
+                (is_debit ? s.debit : s.credit) += amount;
+            for (size_t i = 0; i < s.ranges.size(); ++i)
+                if (sqlite3_column_int(row, 4 + static_cast<int>(i)) != 0) s.ranges[i] += is_debit ? amount : -amount;
         }
     }
 
@@ -345,9 +327,9 @@ Result<std::vector<ItemValuation>> read_item_valuations(sqlite3* db, int64_t com
     const ItemPlan at_end{plan_day(ranges, d, d.to), d.to};
     const ItemPlan at_year{plan_day(ranges, d, d.ytd_start.plus_days(-1)), d.ytd_start.plus_days(-1)};
 
-    // The lines are summed in one sequential pass over the item lines, each
-    // voucher found by its key; walking the lines in item order through the
-    // item index would cost a random read per line. ?1 company, ?2/?3
+    // The vouchers of the dates are found through their date-and-type index
+    // and their lines through the lines' covering index, so neither a
+    // voucher row nor a line row is read. ?1 company, ?2/?3
     // every date summed, ?4/?5 the period, then two per range (three
     // columns each: quantity in, amount in, quantity out).
     std::string columns;
@@ -370,7 +352,7 @@ Result<std::vector<ItemValuation>> read_item_valuations(sqlite3* db, int64_t com
         "SELECT s.name, COALESCE(s.hsn_sac, ''), u.symbol, s.opening_qty, s.opening_rate, s.opening_val" + outer +
         " FROM stock_items s LEFT JOIN units u ON u.id = s.unit_id "
         "LEFT JOIN (SELECT ie.stock_item_id AS item_id" + columns +
-        "  FROM inventory_entries ie NOT INDEXED CROSS JOIN vouchers v ON v.id = ie.voucher_id "
+        "  FROM vouchers v CROSS JOIN inventory_entries ie ON ie.voucher_id = v.id "
         "  WHERE v.company_id = ?1 AND v.date BETWEEN ?2 AND ?3 AND ?5 IS NOT NULL "
         "  AND v.voucher_type IN (" INWARD_TYPES ", " OUTWARD_TYPES ") "
         "  GROUP BY ie.stock_item_id) m ON m.item_id = s.id "

@@ -47,46 +47,39 @@ Status fill_trends(sqlite3* db, int64_t company_id, const LedgerBook& book, Dash
     }
     std::array<std::array<int64_t, 12>, 2> counts{};
     std::array<std::array<Money, 12>, 2> sums{};
-    // Every voucher through the covering indexes, then the few orders and
-    // memoranda through the voucher-type index, taken out again (testing
-    // each voucher's type would fetch every voucher row). The ledger lists
+    // One pass over the period's vouchers through their date-and-type
+    // index (orders and memoranda left out without reading a voucher row)
+    // and their lines through the lines' covering index. The ledger lists
     // filter the lines, not seek them.
-    auto read = [&](bool non_accounting) -> Status {
-        const std::string sql =
-            std::string("SELECT strftime('%Y-%m', v.date), +e.ledger_id IN (SELECT value FROM json_each(?5)), "
-                        "COUNT(DISTINCT v.id), TOTAL(CASE WHEN e.is_debit = 1 THEN e.amount ELSE -e.amount END) ") +
-            (non_accounting ? "FROM vouchers v JOIN voucher_entries e ON e.voucher_id = v.id "
-                              "WHERE v.company_id = ?1 AND v.voucher_type IN " ZELVORA_NON_ACCOUNTING_TYPES
-                              " AND +v.date BETWEEN ?2 AND ?3"
-                            : "FROM voucher_entries e JOIN vouchers v ON v.id = e.voucher_id "
-                              "WHERE v.company_id = ?1 AND v.date BETWEEN ?2 AND ?3") +
-            " AND +e.ledger_id IN (SELECT value FROM json_each(?4) UNION ALL SELECT value FROM json_each(?5)) "
-            "GROUP BY 1, 2";
-        auto q = sqlite::Statement::prepare(db, sql.c_str());
-        if (!q) return q.take_error();
-        q->bind_all(company_id, book.dates.from.iso(), book.dates.to.iso(), id_list(sales), id_list(purchases));
-        const int sign = non_accounting ? -1 : 1;
-        for (;;) {
-            auto more = q->step();
-            if (!more) return more.take_error();
-            if (!*more) return {};
-            std::optional<std::string> key;
-            int64_t purchase = 0, count = 0;
-            Money sum;
-            sqlite::RowReader r(*q);
-            r >> key >> purchase >> count >> sum;
-            if (!r.ok()) return r.status();
-            if (!key) continue;
-            const int side = purchase != 0 ? 1 : 0;
-            for (size_t i = 0; i < 12; ++i) {
-                if (months[i].key != *key) continue;
-                counts[side][i] += count * sign;
-                sums[side][i] += (side == 0 ? -sum : sum) * sign;
-            }
+    const std::string sql =
+        std::string("SELECT strftime('%Y-%m', v.date), +e.ledger_id IN (SELECT value FROM json_each(?5)), "
+                    "COUNT(DISTINCT v.id), TOTAL(CASE WHEN e.is_debit = 1 THEN e.amount ELSE -e.amount END) "
+                    "FROM vouchers v JOIN voucher_entries e ON e.voucher_id = v.id "
+                    "WHERE v.company_id = ?1 AND v.date BETWEEN ?2 AND ?3 AND ") +
+        kAccountingVoucherSql +
+        " AND +e.ledger_id IN (SELECT value FROM json_each(?4) UNION ALL SELECT value FROM json_each(?5)) "
+        "GROUP BY 1, 2";
+    auto q = sqlite::Statement::prepare(db, sql.c_str());
+    if (!q) return q.take_error();
+    q->bind_all(company_id, book.dates.from.iso(), book.dates.to.iso(), id_list(sales), id_list(purchases));
+    for (;;) {
+        auto more = q->step();
+        if (!more) return more.take_error();
+        if (!*more) break;
+        std::optional<std::string> key;
+        int64_t purchase = 0, count = 0;
+        Money sum;
+        sqlite::RowReader r(*q);
+        r >> key >> purchase >> count >> sum;
+        if (!r.ok()) return r.status();
+        if (!key) continue;
+        const int side = purchase != 0 ? 1 : 0;
+        for (size_t i = 0; i < 12; ++i) {
+            if (months[i].key != *key) continue;
+            counts[side][i] += count;
+            sums[side][i] += side == 0 ? -sum : sum;
         }
-    };
-    for (const bool non_accounting : {false, true})
-        if (auto st = read(non_accounting); !st) return st;
+    }
     for (size_t i = 0; i < 12; ++i) {
         out.sales_trend.push_back({months[i].label, counts[0][i], sums[0][i].rupees()});
         out.purchase_trend.push_back({months[i].label, counts[1][i], sums[1][i].rupees()});
