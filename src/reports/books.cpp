@@ -327,63 +327,92 @@ Result<std::vector<ItemValuation>> read_item_valuations(sqlite3* db, int64_t com
     const ItemPlan at_end{plan_day(ranges, d, d.to), d.to};
     const ItemPlan at_year{plan_day(ranges, d, d.ytd_start.plus_days(-1)), d.ytd_start.plus_days(-1)};
 
-    // The vouchers of the dates are found through their date-and-type index
-    // and their lines through the lines' covering index, so neither a
-    // voucher row nor a line row is read. ?1 company, ?2/?3
-    // every date summed, ?4/?5 the period, then two per range (three
-    // columns each: quantity in, amount in, quantity out).
-    std::string columns;
-    // When the period is all that is summed its dates need no test.
-    const bool period_only = ranges.list().empty();
-    auto add_columns = [&](const std::string& lo, const std::string& hi, const std::string& tag) {
-        const std::string when = period_only ? std::string() : "v.date BETWEEN " + lo + " AND " + hi + " AND ";
-        columns += ", TOTAL(CASE WHEN " + when + "v.voucher_type IN (" INWARD_TYPES ") THEN ie.quantity END) AS qi" + tag;
-        columns += ", TOTAL(CASE WHEN " + when + "v.voucher_type IN (" INWARD_TYPES ") THEN ie.amount END) AS ai" + tag;
-        columns += ", TOTAL(CASE WHEN " + when + "v.voucher_type IN (" OUTWARD_TYPES ") THEN ie.quantity END) AS qo" + tag;
-    };
-    add_columns("?4", "?5", "p");
-    std::string outer = ", COALESCE(m.qip, 0.0), COALESCE(m.aip, 0.0), COALESCE(m.qop, 0.0)";
-    for (size_t i = 0; i < ranges.list().size(); ++i) {
-        const std::string tag = std::to_string(i);
-        add_columns("?" + std::to_string(6 + 2 * i), "?" + std::to_string(7 + 2 * i), tag);
-        outer += ", COALESCE(m.qi" + tag + ", 0.0), COALESCE(m.ai" + tag + ", 0.0), COALESCE(m.qo" + tag + ", 0.0)";
-    }
-    const std::string sql =
-        "SELECT s.name, COALESCE(s.hsn_sac, ''), u.symbol, s.opening_qty, s.opening_rate, s.opening_val" + outer +
-        " FROM stock_items s LEFT JOIN units u ON u.id = s.unit_id "
-        "LEFT JOIN (SELECT ie.stock_item_id AS item_id" + columns +
-        "  FROM vouchers v CROSS JOIN inventory_entries ie ON ie.voucher_id = v.id "
-        "  WHERE v.company_id = ?1 AND v.date BETWEEN ?2 AND ?3 AND ?5 IS NOT NULL "
-        "  AND v.voucher_type IN (" INWARD_TYPES ", " OUTWARD_TYPES ") "
-        "  GROUP BY ie.stock_item_id) m ON m.item_id = s.id "
-        "WHERE s.company_id = ?1 ORDER BY s.name";
-    auto q = sqlite::Statement::prepare(db, sql.c_str());
-    if (!q) return q.take_error();
-    // Without a year no line counts: an empty range of dates.
-    q->bind_all(company_id, d.has_year ? ranges.lo().iso() : std::string("9"),
-                d.has_year ? ranges.hi().iso() : std::string("0"), d.from.iso(), d.to.iso());
-    bind_ranges(*q, ranges, 6);
-
     struct Sums {
-        double qi = 0, ai = 0, qo = 0;
+        double qi = 0, qo = 0;
+        Money ai;
     };
-    std::vector<ItemValuation> items;
-    for (;;) {
-        auto more = q->step();
-        if (!more) return more.take_error();
-        if (!*more) break;
+    struct Row {
         ItemValuation item;
         double oq = 0, orate = 0, oval = 0;
+        Sums period;
+        std::vector<Sums> ranges;
+    };
+    std::vector<Row> rows;
+    std::unordered_map<int64_t, size_t> index;
+    {
         // The unit's symbol is required, so it is null only when the unit
         // row is missing.
-        sqlite::RowReader r(*q);
-        r >> item.name >> item.hsn_sac >> item.unit >> oq >> orate >> oval;
-        Sums period;
-        r >> period.qi >> period.ai >> period.qo;
-        std::vector<Sums> range_sums(ranges.list().size());
-        for (auto& s : range_sums) r >> s.qi >> s.ai >> s.qo;
-        if (!r.ok()) return r.status().take_error();
+        auto q = sqlite::Statement::prepare(db,
+            "SELECT s.name, COALESCE(s.hsn_sac, ''), u.symbol, s.opening_qty, s.opening_rate, s.opening_val, s.id "
+            "FROM stock_items s LEFT JOIN units u ON u.id = s.unit_id WHERE s.company_id = ?1 ORDER BY s.name");
+        if (!q) return q.take_error();
+        q->bind_all(company_id);
+        for (;;) {
+            auto more = q->step();
+            if (!more) return more.take_error();
+            if (!*more) break;
+            Row row;
+            int64_t id = 0;
+            sqlite::RowReader r(*q);
+            r >> row.item.name >> row.item.hsn_sac >> row.item.unit >> row.oq >> row.orate >> row.oval >> id;
+            if (!r.ok()) return r.status().take_error();
+            row.ranges.resize(ranges.list().size());
+            index.emplace(id, rows.size());
+            rows.push_back(std::move(row));
+        }
+    }
 
+    // Without a year no line counts. The vouchers of the dates are found
+    // through their date-and-type index and their lines through the lines'
+    // covering index, so neither a voucher row nor a line row is read; the
+    // lines are summed here as they come rather than sorted by item first.
+    // ?1 company, ?2/?3 every date summed, ?4/?5 the period, then two per
+    // range. When the period is all that is summed its dates need no test.
+    if (d.has_year && !rows.empty()) {
+        std::string flags = ranges.list().empty() ? ", 1" : ", v.date BETWEEN ?4 AND ?5";
+        for (size_t i = 0; i < ranges.list().size(); ++i)
+            flags += ", v.date BETWEEN ?" + std::to_string(6 + 2 * i) + " AND ?" + std::to_string(7 + 2 * i);
+        const std::string sql =
+            "SELECT ie.stock_item_id, v.voucher_type IN (" INWARD_TYPES "), ie.quantity, ie.amount" + flags +
+            " FROM vouchers v CROSS JOIN inventory_entries ie ON ie.voucher_id = v.id "
+            "WHERE v.company_id = ?1 AND v.date BETWEEN ?2 AND ?3 AND ?5 IS NOT NULL "
+            "AND v.voucher_type IN (" INWARD_TYPES ", " OUTWARD_TYPES ")";
+        auto q = sqlite::Statement::prepare(db, sql.c_str());
+        if (!q) return q.take_error();
+        q->bind_all(company_id, ranges.lo().iso(), ranges.hi().iso(), d.from.iso(), d.to.iso());
+        bind_ranges(*q, ranges, 6);
+        sqlite3_stmt* line = q->handle();
+        auto add = [](Sums& s, bool inward, double qty, Money amount) {
+            if (inward) {
+                s.qi += qty;
+                s.ai += amount;
+            } else {
+                s.qo += qty;
+            }
+        };
+        for (;;) {
+            auto more = q->step();
+            if (!more) return more.take_error();
+            if (!*more) break;
+            auto it = index.find(sqlite3_column_int64(line, 0));
+            if (it == index.end()) continue;
+            Row& row = rows[it->second];
+            const bool inward = sqlite3_column_int(line, 1) != 0;
+            const double qty = sqlite3_column_double(line, 2);
+            const Money amount = Money::from_rupees(sqlite3_column_double(line, 3));
+            if (sqlite3_column_int(line, 4) != 0) add(row.period, inward, qty, amount);
+            for (size_t i = 0; i < row.ranges.size(); ++i)
+                if (sqlite3_column_int(line, 5 + static_cast<int>(i)) != 0) add(row.ranges[i], inward, qty, amount);
+        }
+    }
+
+    std::vector<ItemValuation> items;
+    items.reserve(rows.size());
+    for (Row& row : rows) {
+        ItemValuation item = std::move(row.item);
+        const double oq = row.oq, orate = row.orate, oval = row.oval;
+        const Sums& period = row.period;
+        const std::vector<Sums>& range_sums = row.ranges;
         auto sums_of = [&](int index) -> Sums {
             if (index == Ranges::kNone) return {};
             if (index == Ranges::kPeriod) return period;
@@ -395,7 +424,7 @@ Result<std::vector<ItemValuation>> read_item_valuations(sqlite3* db, int64_t com
                 if (p.plan.forward == Ranges::kNone) return {oq, Money::from_rupees(stored_value)};
                 const Sums s = sums_of(p.plan.forward);
                 const double qty = std::max(oq + s.qi - s.qo, 0.0);
-                const double rate = weighted_average_rate(oq, orate, oval, s.qi, s.ai);
+                const double rate = weighted_average_rate(oq, orate, oval, s.qi, s.ai.rupees());
                 return {qty, Money::from_rupees(qty * rate)};
             }
             // Before the current year the receipts' costs are gone into the
