@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <unordered_map>
+#include <unordered_set>
 #include <utility>
 
 #include "db/sqlite.h"
@@ -98,6 +99,61 @@ void bind_ranges(sqlite::Statement& st, const Ranges& ranges, int first_param) {
     }
 }
 
+// The month of each voucher's date, as SQLite's own date functions read it
+// (a date it would normalise or refuse counts in that month or in none):
+// the index of its key among the months counted, or -1. A strict ISO date
+// is read here; only anything else is asked of SQLite.
+class MonthOf {
+public:
+    MonthOf(sqlite3* db, const MonthlyMovements* monthly) : db_(db), monthly_(monthly) {}
+
+    Result<std::optional<int>> operator()(int64_t voucher, sqlite3_stmt* row, int date_col) {
+        if (voucher == last_voucher_ && last_) return last_;
+        const unsigned char* text = sqlite3_column_text(row, date_col);
+        std::string key;
+        bool known = false;
+        if (text) {
+            const std::string date(reinterpret_cast<const char*>(text));
+            if (Date::parse_iso(date)) {
+                key = date.substr(0, 7);
+                known = true;
+            } else {
+                if (!ask_) {
+                    auto q = sqlite::Statement::prepare(db_, "SELECT strftime('%Y-%m', ?1)");
+                    if (!q) return q.take_error();
+                    ask_.emplace(std::move(*q));
+                }
+                ask_->reset();
+                ask_->bind(1, date);
+                auto got = sqlite::query_optional<std::optional<std::string>>(*ask_, [](sqlite::RowReader& r) {
+                    std::optional<std::string> v;
+                    r >> v;
+                    return v;
+                });
+                if (!got) return got.take_error();
+                if (*got && **got) {
+                    key = ***got;
+                    known = true;
+                }
+            }
+        }
+        int found = -1;
+        if (known)
+            for (size_t i = 0; i < monthly_->keys.size(); ++i)
+                if (monthly_->keys[i] == key) found = static_cast<int>(i);
+        last_voucher_ = voucher;
+        last_ = found;
+        return last_;
+    }
+
+private:
+    sqlite3* db_;
+    const MonthlyMovements* monthly_;
+    std::optional<sqlite::Statement> ask_;
+    int64_t last_voucher_ = 0;
+    std::optional<int> last_;
+};
+
 }  // namespace
 
 Date BookDates::year_start_of(Date d) const {
@@ -181,7 +237,7 @@ Money LedgerBook::total(StatementHead h, Money LedgerBalance::*field) const {
 }
 
 Result<LedgerBook> read_ledger_book(sqlite3* db, int64_t company_id, const BookDates& dates,
-                                    const std::function<bool(GroupRole)>& keep) {
+                                    const std::function<bool(GroupRole)>& keep, MonthlyMovements* monthly) {
     LedgerBook book;
     book.dates = dates;
     auto roles = read_group_roles(db, company_id);
@@ -251,6 +307,8 @@ Result<LedgerBook> read_ledger_book(sqlite3* db, int64_t company_id, const BookD
         std::string flags = period_only ? ", 1" : ", v.date BETWEEN ?4 AND ?5";
         for (size_t i = 0; i < ranges.list().size(); ++i)
             flags += ", v.date BETWEEN ?" + std::to_string(6 + 2 * i) + " AND ?" + std::to_string(7 + 2 * i);
+        const int voucher_col = 4 + static_cast<int>(ranges.list().size());
+        if (monthly) flags += ", v.id, v.date";
         const std::string sql =
             "SELECT e.ledger_id, e.is_debit, e.amount" + flags +
             " FROM vouchers v JOIN voucher_entries e ON e.voucher_id = v.id "
@@ -262,6 +320,8 @@ Result<LedgerBook> read_ledger_book(sqlite3* db, int64_t company_id, const BookD
         bind_ranges(*mq, ranges, 6);
         if (keep) mq->bind(only_param, id_list(kept));
         sqlite3_stmt* row = mq->handle();
+        MonthOf month_of(db, monthly);
+        std::array<std::unordered_set<int64_t>, 2> counted;
         for (;;) {
             auto more = mq->step();
             if (!more) return more.take_error();
@@ -279,6 +339,17 @@ Result<LedgerBook> read_ledger_book(sqlite3* db, int64_t company_id, const BookD
                 (is_debit ? s.debit : s.credit) += amount;
             for (size_t i = 0; i < s.ranges.size(); ++i)
                 if (sqlite3_column_int(row, 4 + static_cast<int>(i)) != 0) s.ranges[i] += is_debit ? amount : -amount;
+            if (!monthly || sqlite3_column_int(row, 3) == 0) continue;
+            const StatementHead head = book.ledgers[it->second].head;
+            if (head != StatementHead::Sales && head != StatementHead::Purchases) continue;
+            const int trend = head == StatementHead::Purchases ? 1 : 0;
+            const int64_t voucher = sqlite3_column_int64(row, voucher_col);
+            auto month = month_of(voucher, row, voucher_col + 1);
+            if (!month) return month.take_error();
+            if (**month < 0) continue;
+            const size_t m = static_cast<size_t>(**month);
+            if (counted[trend].insert(voucher).second) ++monthly->vouchers[trend][m];
+            monthly->sums[trend][m] += is_debit ? amount : -amount;
         }
     }
 
