@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <unordered_map>
+#include <unordered_set>
 #include <utility>
 
 #include "db/sqlite.h"
@@ -90,15 +91,6 @@ Money closed_into_reserves(const LedgerSums& s, Money stored, const DayPlan& p) 
     return (stored - s.at(p.back)) - s.at(p.own_year);
 }
 
-std::string range_columns(const Ranges& ranges, int first_param, const char* value) {
-    std::string out;
-    int param = first_param;
-    for (size_t i = 0; i < ranges.list().size(); ++i, param += 2)
-        out += ", TOTAL(CASE WHEN v.date BETWEEN ?" + std::to_string(param) + " AND ?" + std::to_string(param + 1) +
-               " THEN " + value + " END)";
-    return out;
-}
-
 void bind_ranges(sqlite::Statement& st, const Ranges& ranges, int first_param) {
     int param = first_param;
     for (const auto& [lo, hi] : ranges.list()) {
@@ -106,6 +98,61 @@ void bind_ranges(sqlite::Statement& st, const Ranges& ranges, int first_param) {
         st.bind(param++, hi.iso());
     }
 }
+
+// The month of each voucher's date, as SQLite's own date functions read it
+// (a date it would normalise or refuse counts in that month or in none):
+// the index of its key among the months counted, or -1. A strict ISO date
+// is read here; only anything else is asked of SQLite.
+class MonthOf {
+public:
+    MonthOf(sqlite3* db, const MonthlyMovements* monthly) : db_(db), monthly_(monthly) {}
+
+    Result<std::optional<int>> operator()(int64_t voucher, sqlite3_stmt* row, int date_col) {
+        if (voucher == last_voucher_ && last_) return last_;
+        const unsigned char* text = sqlite3_column_text(row, date_col);
+        std::string key;
+        bool known = false;
+        if (text) {
+            const std::string date(reinterpret_cast<const char*>(text));
+            if (Date::parse_iso(date)) {
+                key = date.substr(0, 7);
+                known = true;
+            } else {
+                if (!ask_) {
+                    auto q = sqlite::Statement::prepare(db_, "SELECT strftime('%Y-%m', ?1)");
+                    if (!q) return q.take_error();
+                    ask_.emplace(std::move(*q));
+                }
+                ask_->reset();
+                ask_->bind(1, date);
+                auto got = sqlite::query_optional<std::optional<std::string>>(*ask_, [](sqlite::RowReader& r) {
+                    std::optional<std::string> v;
+                    r >> v;
+                    return v;
+                });
+                if (!got) return got.take_error();
+                if (*got && **got) {
+                    key = ***got;
+                    known = true;
+                }
+            }
+        }
+        int found = -1;
+        if (known)
+            for (size_t i = 0; i < monthly_->keys.size(); ++i)
+                if (monthly_->keys[i] == key) found = static_cast<int>(i);
+        last_voucher_ = voucher;
+        last_ = found;
+        return last_;
+    }
+
+private:
+    sqlite3* db_;
+    const MonthlyMovements* monthly_;
+    std::optional<sqlite::Statement> ask_;
+    int64_t last_voucher_ = 0;
+    std::optional<int> last_;
+};
 
 }  // namespace
 
@@ -190,7 +237,7 @@ Money LedgerBook::total(StatementHead h, Money LedgerBalance::*field) const {
 }
 
 Result<LedgerBook> read_ledger_book(sqlite3* db, int64_t company_id, const BookDates& dates,
-                                    const std::function<bool(GroupRole)>& keep) {
+                                    const std::function<bool(GroupRole)>& keep, MonthlyMovements* monthly) {
     LedgerBook book;
     book.dates = dates;
     auto roles = read_group_roles(db, company_id);
@@ -243,11 +290,12 @@ Result<LedgerBook> read_ledger_book(sqlite3* db, int64_t company_id, const BookD
 
     if (dates.has_year) {
         // ?1 company, ?2/?3 every date summed, ?4/?5 the period, then two
-        // per range. The first pass sums every voucher through the covering
-        // indexes; the second, through the voucher-type index, the few
-        // orders and memoranda, which are taken out again: testing each
-        // voucher's type in the first pass would fetch every voucher row.
-        // When the period is all that is summed its dates need no test.
+        // per range. One pass: the vouchers' date-and-type index covers the
+        // voucher side (orders and memoranda are left out without reading a
+        // voucher row) and the entries' covering index the lines. The lines
+        // are summed here, in whole paise, as they come: grouping them in
+        // the statement would sort every line by its ledger first. When the
+        // period is all that is summed its dates need no test.
         const bool period_only = ranges.list().empty();
         // A report of a few ledgers reads only their entries, through the
         // ledger index.
@@ -256,47 +304,52 @@ Result<LedgerBook> read_ledger_book(sqlite3* db, int64_t company_id, const BookD
         const int only_param = 6 + 2 * static_cast<int>(ranges.list().size());
         const std::string only_these =
             keep ? " AND +e.ledger_id IN (SELECT value FROM json_each(?" + std::to_string(only_param) + "))" : "";
-        const std::string debit = period_only ? "e.is_debit = 1" : "v.date BETWEEN ?4 AND ?5 AND e.is_debit = 1";
-        const std::string credit = period_only ? "e.is_debit = 0" : "v.date BETWEEN ?4 AND ?5 AND e.is_debit = 0";
-        for (const bool non_accounting : {false, true}) {
-            const std::string sql =
-                "SELECT e.ledger_id, TOTAL(CASE WHEN " + debit + " THEN e.amount END), TOTAL(CASE WHEN " + credit +
-                " THEN e.amount END)" +
-                range_columns(ranges, 6, "CASE WHEN e.is_debit = 1 THEN e.amount ELSE -e.amount END") +
-                (non_accounting ? " FROM vouchers v JOIN voucher_entries e ON e.voucher_id = v.id "
-                                  "WHERE v.company_id = ?1 AND v.voucher_type IN " ZELVORA_NON_ACCOUNTING_TYPES
-                                  " AND +v.date BETWEEN ?2 AND ?3"
-                                : " FROM voucher_entries e JOIN vouchers v ON v.id = e.voucher_id "
-                                  "WHERE v.company_id = ?1 AND v.date BETWEEN ?2 AND ?3") +
-                " AND ?5 IS NOT NULL" + only_these + " GROUP BY e.ledger_id";
-            auto mq = sqlite::Statement::prepare(db, sql.c_str());
-            if (!mq) return mq.take_error();
-            mq->bind_all(company_id, ranges.lo().iso(), ranges.hi().iso(), dates.from.iso(), dates.to.iso());
-            bind_ranges(*mq, ranges, 6);
-            if (keep) mq->bind(only_param, id_list(kept));
-            const int sign = non_accounting ? -1 : 1;
-            for (;;) {
-                auto more = mq->step();
-                if (!more) return more.take_error();
-                if (!*more) break;
-                int64_t ledger_id = 0;
-                sqlite::RowReader r(*mq);
-                r >> ledger_id;
-                if (!r.ok()) return r.status().take_error();
-                auto it = index.find(ledger_id);
-                if (it == index.end()) continue;
-                LedgerSums& s = sums[it->second];
-                Money d, c;
-                r >> d >> c;
-                s.debit += d * sign;
-                s.credit += c * sign;
-                for (auto& v : s.ranges) {
-                    Money m;
-                    r >> m;
-                    v += m * sign;
-                }
-                if (!r.ok()) return r.status().take_error();
-            }
+        std::string flags = period_only ? ", 1" : ", v.date BETWEEN ?4 AND ?5";
+        for (size_t i = 0; i < ranges.list().size(); ++i)
+            flags += ", v.date BETWEEN ?" + std::to_string(6 + 2 * i) + " AND ?" + std::to_string(7 + 2 * i);
+        const int voucher_col = 4 + static_cast<int>(ranges.list().size());
+        if (monthly) flags += ", v.id, v.date";
+        const std::string sql =
+            "SELECT e.ledger_id, e.is_debit, e.amount" + flags +
+            " FROM vouchers v JOIN voucher_entries e ON e.voucher_id = v.id "
+            "WHERE v.company_id = ?1 AND v.date BETWEEN ?2 AND ?3 AND " + std::string(kAccountingVoucherSql) +
+            " AND ?5 IS NOT NULL" + only_these;
+        auto mq = sqlite::Statement::prepare(db, sql.c_str());
+        if (!mq) return mq.take_error();
+        mq->bind_all(company_id, ranges.lo().iso(), ranges.hi().iso(), dates.from.iso(), dates.to.iso());
+        bind_ranges(*mq, ranges, 6);
+        if (keep) mq->bind(only_param, id_list(kept));
+        sqlite3_stmt* row = mq->handle();
+        MonthOf month_of(db, monthly);
+        std::array<std::unordered_set<int64_t>, 2> counted;
+        for (;;) {
+            auto more = mq->step();
+            if (!more) return more.take_error();
+            if (!*more) break;
+            auto it = index.find(sqlite3_column_int64(row, 0));
+            if (it == index.end()) continue;
+            LedgerSums& s = sums[it->second];
+            // A side other than 1 or 0 is neither a debit nor a credit of the
+            // period, and nets as a credit.
+            const bool has_side = sqlite3_column_type(row, 1) != SQLITE_NULL;
+            const int64_t side = sqlite3_column_int64(row, 1);
+            const bool is_debit = has_side && side == 1;
+            const Money amount = Money::from_rupees(sqlite3_column_double(row, 2));
+            if (has_side && (side == 0 || side == 1) && sqlite3_column_int(row, 3) != 0)
+                (is_debit ? s.debit : s.credit) += amount;
+            for (size_t i = 0; i < s.ranges.size(); ++i)
+                if (sqlite3_column_int(row, 4 + static_cast<int>(i)) != 0) s.ranges[i] += is_debit ? amount : -amount;
+            if (!monthly || sqlite3_column_int(row, 3) == 0) continue;
+            const StatementHead head = book.ledgers[it->second].head;
+            if (head != StatementHead::Sales && head != StatementHead::Purchases) continue;
+            const int trend = head == StatementHead::Purchases ? 1 : 0;
+            const int64_t voucher = sqlite3_column_int64(row, voucher_col);
+            auto month = month_of(voucher, row, voucher_col + 1);
+            if (!month) return month.take_error();
+            if (**month < 0) continue;
+            const size_t m = static_cast<size_t>(**month);
+            if (counted[trend].insert(voucher).second) ++monthly->vouchers[trend][m];
+            monthly->sums[trend][m] += is_debit ? amount : -amount;
         }
     }
 
@@ -345,63 +398,92 @@ Result<std::vector<ItemValuation>> read_item_valuations(sqlite3* db, int64_t com
     const ItemPlan at_end{plan_day(ranges, d, d.to), d.to};
     const ItemPlan at_year{plan_day(ranges, d, d.ytd_start.plus_days(-1)), d.ytd_start.plus_days(-1)};
 
-    // The lines are summed in one sequential pass over the item lines, each
-    // voucher found by its key; walking the lines in item order through the
-    // item index would cost a random read per line. ?1 company, ?2/?3
-    // every date summed, ?4/?5 the period, then two per range (three
-    // columns each: quantity in, amount in, quantity out).
-    std::string columns;
-    // When the period is all that is summed its dates need no test.
-    const bool period_only = ranges.list().empty();
-    auto add_columns = [&](const std::string& lo, const std::string& hi, const std::string& tag) {
-        const std::string when = period_only ? std::string() : "v.date BETWEEN " + lo + " AND " + hi + " AND ";
-        columns += ", TOTAL(CASE WHEN " + when + "v.voucher_type IN (" INWARD_TYPES ") THEN ie.quantity END) AS qi" + tag;
-        columns += ", TOTAL(CASE WHEN " + when + "v.voucher_type IN (" INWARD_TYPES ") THEN ie.amount END) AS ai" + tag;
-        columns += ", TOTAL(CASE WHEN " + when + "v.voucher_type IN (" OUTWARD_TYPES ") THEN ie.quantity END) AS qo" + tag;
-    };
-    add_columns("?4", "?5", "p");
-    std::string outer = ", COALESCE(m.qip, 0.0), COALESCE(m.aip, 0.0), COALESCE(m.qop, 0.0)";
-    for (size_t i = 0; i < ranges.list().size(); ++i) {
-        const std::string tag = std::to_string(i);
-        add_columns("?" + std::to_string(6 + 2 * i), "?" + std::to_string(7 + 2 * i), tag);
-        outer += ", COALESCE(m.qi" + tag + ", 0.0), COALESCE(m.ai" + tag + ", 0.0), COALESCE(m.qo" + tag + ", 0.0)";
-    }
-    const std::string sql =
-        "SELECT s.name, COALESCE(s.hsn_sac, ''), u.symbol, s.opening_qty, s.opening_rate, s.opening_val" + outer +
-        " FROM stock_items s LEFT JOIN units u ON u.id = s.unit_id "
-        "LEFT JOIN (SELECT ie.stock_item_id AS item_id" + columns +
-        "  FROM inventory_entries ie NOT INDEXED CROSS JOIN vouchers v ON v.id = ie.voucher_id "
-        "  WHERE v.company_id = ?1 AND v.date BETWEEN ?2 AND ?3 AND ?5 IS NOT NULL "
-        "  AND v.voucher_type IN (" INWARD_TYPES ", " OUTWARD_TYPES ") "
-        "  GROUP BY ie.stock_item_id) m ON m.item_id = s.id "
-        "WHERE s.company_id = ?1 ORDER BY s.name";
-    auto q = sqlite::Statement::prepare(db, sql.c_str());
-    if (!q) return q.take_error();
-    // Without a year no line counts: an empty range of dates.
-    q->bind_all(company_id, d.has_year ? ranges.lo().iso() : std::string("9"),
-                d.has_year ? ranges.hi().iso() : std::string("0"), d.from.iso(), d.to.iso());
-    bind_ranges(*q, ranges, 6);
-
     struct Sums {
-        double qi = 0, ai = 0, qo = 0;
+        double qi = 0, qo = 0;
+        Money ai;
     };
-    std::vector<ItemValuation> items;
-    for (;;) {
-        auto more = q->step();
-        if (!more) return more.take_error();
-        if (!*more) break;
+    struct Row {
         ItemValuation item;
         double oq = 0, orate = 0, oval = 0;
+        Sums period;
+        std::vector<Sums> ranges;
+    };
+    std::vector<Row> rows;
+    std::unordered_map<int64_t, size_t> index;
+    {
         // The unit's symbol is required, so it is null only when the unit
         // row is missing.
-        sqlite::RowReader r(*q);
-        r >> item.name >> item.hsn_sac >> item.unit >> oq >> orate >> oval;
-        Sums period;
-        r >> period.qi >> period.ai >> period.qo;
-        std::vector<Sums> range_sums(ranges.list().size());
-        for (auto& s : range_sums) r >> s.qi >> s.ai >> s.qo;
-        if (!r.ok()) return r.status().take_error();
+        auto q = sqlite::Statement::prepare(db,
+            "SELECT s.name, COALESCE(s.hsn_sac, ''), u.symbol, s.opening_qty, s.opening_rate, s.opening_val, s.id "
+            "FROM stock_items s LEFT JOIN units u ON u.id = s.unit_id WHERE s.company_id = ?1 ORDER BY s.name");
+        if (!q) return q.take_error();
+        q->bind_all(company_id);
+        for (;;) {
+            auto more = q->step();
+            if (!more) return more.take_error();
+            if (!*more) break;
+            Row row;
+            int64_t id = 0;
+            sqlite::RowReader r(*q);
+            r >> row.item.name >> row.item.hsn_sac >> row.item.unit >> row.oq >> row.orate >> row.oval >> id;
+            if (!r.ok()) return r.status().take_error();
+            row.ranges.resize(ranges.list().size());
+            index.emplace(id, rows.size());
+            rows.push_back(std::move(row));
+        }
+    }
 
+    // Without a year no line counts. The vouchers of the dates are found
+    // through their date-and-type index and their lines through the lines'
+    // covering index, so neither a voucher row nor a line row is read; the
+    // lines are summed here as they come rather than sorted by item first.
+    // ?1 company, ?2/?3 every date summed, ?4/?5 the period, then two per
+    // range. When the period is all that is summed its dates need no test.
+    if (d.has_year && !rows.empty()) {
+        std::string flags = ranges.list().empty() ? ", 1" : ", v.date BETWEEN ?4 AND ?5";
+        for (size_t i = 0; i < ranges.list().size(); ++i)
+            flags += ", v.date BETWEEN ?" + std::to_string(6 + 2 * i) + " AND ?" + std::to_string(7 + 2 * i);
+        const std::string sql =
+            "SELECT ie.stock_item_id, v.voucher_type IN (" INWARD_TYPES "), ie.quantity, ie.amount" + flags +
+            " FROM vouchers v CROSS JOIN inventory_entries ie ON ie.voucher_id = v.id "
+            "WHERE v.company_id = ?1 AND v.date BETWEEN ?2 AND ?3 AND ?5 IS NOT NULL "
+            "AND v.voucher_type IN (" INWARD_TYPES ", " OUTWARD_TYPES ")";
+        auto q = sqlite::Statement::prepare(db, sql.c_str());
+        if (!q) return q.take_error();
+        q->bind_all(company_id, ranges.lo().iso(), ranges.hi().iso(), d.from.iso(), d.to.iso());
+        bind_ranges(*q, ranges, 6);
+        sqlite3_stmt* line = q->handle();
+        auto add = [](Sums& s, bool inward, double qty, Money amount) {
+            if (inward) {
+                s.qi += qty;
+                s.ai += amount;
+            } else {
+                s.qo += qty;
+            }
+        };
+        for (;;) {
+            auto more = q->step();
+            if (!more) return more.take_error();
+            if (!*more) break;
+            auto it = index.find(sqlite3_column_int64(line, 0));
+            if (it == index.end()) continue;
+            Row& row = rows[it->second];
+            const bool inward = sqlite3_column_int(line, 1) != 0;
+            const double qty = sqlite3_column_double(line, 2);
+            const Money amount = Money::from_rupees(sqlite3_column_double(line, 3));
+            if (sqlite3_column_int(line, 4) != 0) add(row.period, inward, qty, amount);
+            for (size_t i = 0; i < row.ranges.size(); ++i)
+                if (sqlite3_column_int(line, 5 + static_cast<int>(i)) != 0) add(row.ranges[i], inward, qty, amount);
+        }
+    }
+
+    std::vector<ItemValuation> items;
+    items.reserve(rows.size());
+    for (Row& row : rows) {
+        ItemValuation item = std::move(row.item);
+        const double oq = row.oq, orate = row.orate, oval = row.oval;
+        const Sums& period = row.period;
+        const std::vector<Sums>& range_sums = row.ranges;
         auto sums_of = [&](int index) -> Sums {
             if (index == Ranges::kNone) return {};
             if (index == Ranges::kPeriod) return period;
@@ -413,7 +495,7 @@ Result<std::vector<ItemValuation>> read_item_valuations(sqlite3* db, int64_t com
                 if (p.plan.forward == Ranges::kNone) return {oq, Money::from_rupees(stored_value)};
                 const Sums s = sums_of(p.plan.forward);
                 const double qty = std::max(oq + s.qi - s.qo, 0.0);
-                const double rate = weighted_average_rate(oq, orate, oval, s.qi, s.ai);
+                const double rate = weighted_average_rate(oq, orate, oval, s.qi, s.ai.rupees());
                 return {qty, Money::from_rupees(qty * rate)};
             }
             // Before the current year the receipts' costs are gone into the

@@ -17,6 +17,7 @@
 // still add up to the stored openings.
 #include <sqlite3.h>
 
+#include <array>
 #include <cstdint>
 #include <functional>
 #include <optional>
@@ -89,12 +90,22 @@ struct LedgerBook {
     Money total(StatementHead head, Money LedgerBalance::*field) const;
 };
 
+// What the sales and the purchase ledgers took in each month of the
+// period, debit-positive, and how many vouchers moved them, gathered in
+// the same pass as the ledgers' sums. Side 0: sales, 1: purchases.
+struct MonthlyMovements {
+    std::array<std::string, 12> keys;  // "YYYY-MM" of each month counted, set by the caller
+    std::array<std::array<int64_t, 12>, 2> vouchers{};
+    std::array<std::array<Money, 12>, 2> sums{};
+};
+
 // Two statements: the groups with the ledgers, and the entries of the
 // dates that the balances need, summed per ledger. With `keep`, only the
 // ledgers of the roles it keeps (and no reserves line: the book is then
-// partial).
+// partial). With `monthly`, the period's monthly sales and purchases too.
 Result<LedgerBook> read_ledger_book(sqlite3* db, int64_t company_id, const BookDates& dates,
-                                    const std::function<bool(GroupRole)>& keep = {});
+                                    const std::function<bool(GroupRole)>& keep = {},
+                                    MonthlyMovements* monthly = nullptr);
 
 struct ItemValuation {
     std::string name;

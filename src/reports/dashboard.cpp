@@ -37,61 +37,13 @@ std::array<Month, 12> month_table(Date year_start) {
 
 // Monthly sales and purchases of the period: what the sales and purchase
 // ledgers took, net of notes and without the taxes, as the profit and loss
-// account counts them, and the vouchers that moved them.
-Status fill_trends(sqlite3* db, int64_t company_id, const LedgerBook& book, DashboardReport& out) {
-    const auto months = month_table(book.dates.year_start_of(book.dates.from));
-    std::vector<int64_t> sales, purchases;
-    for (const auto& l : book.ledgers) {
-        if (l.head == StatementHead::Sales) sales.push_back(l.id);
-        if (l.head == StatementHead::Purchases) purchases.push_back(l.id);
-    }
-    std::array<std::array<int64_t, 12>, 2> counts{};
-    std::array<std::array<Money, 12>, 2> sums{};
-    // Every voucher through the covering indexes, then the few orders and
-    // memoranda through the voucher-type index, taken out again (testing
-    // each voucher's type would fetch every voucher row). The ledger lists
-    // filter the lines, not seek them.
-    auto read = [&](bool non_accounting) -> Status {
-        const std::string sql =
-            std::string("SELECT strftime('%Y-%m', v.date), +e.ledger_id IN (SELECT value FROM json_each(?5)), "
-                        "COUNT(DISTINCT v.id), TOTAL(CASE WHEN e.is_debit = 1 THEN e.amount ELSE -e.amount END) ") +
-            (non_accounting ? "FROM vouchers v JOIN voucher_entries e ON e.voucher_id = v.id "
-                              "WHERE v.company_id = ?1 AND v.voucher_type IN " ZELVORA_NON_ACCOUNTING_TYPES
-                              " AND +v.date BETWEEN ?2 AND ?3"
-                            : "FROM voucher_entries e JOIN vouchers v ON v.id = e.voucher_id "
-                              "WHERE v.company_id = ?1 AND v.date BETWEEN ?2 AND ?3") +
-            " AND +e.ledger_id IN (SELECT value FROM json_each(?4) UNION ALL SELECT value FROM json_each(?5)) "
-            "GROUP BY 1, 2";
-        auto q = sqlite::Statement::prepare(db, sql.c_str());
-        if (!q) return q.take_error();
-        q->bind_all(company_id, book.dates.from.iso(), book.dates.to.iso(), id_list(sales), id_list(purchases));
-        const int sign = non_accounting ? -1 : 1;
-        for (;;) {
-            auto more = q->step();
-            if (!more) return more.take_error();
-            if (!*more) return {};
-            std::optional<std::string> key;
-            int64_t purchase = 0, count = 0;
-            Money sum;
-            sqlite::RowReader r(*q);
-            r >> key >> purchase >> count >> sum;
-            if (!r.ok()) return r.status();
-            if (!key) continue;
-            const int side = purchase != 0 ? 1 : 0;
-            for (size_t i = 0; i < 12; ++i) {
-                if (months[i].key != *key) continue;
-                counts[side][i] += count * sign;
-                sums[side][i] += (side == 0 ? -sum : sum) * sign;
-            }
-        }
-    };
-    for (const bool non_accounting : {false, true})
-        if (auto st = read(non_accounting); !st) return st;
+// account counts them, and the vouchers that moved them. The ledger book's
+// own pass over the period gathers them.
+void fill_trends(const std::array<Month, 12>& months, const MonthlyMovements& monthly, DashboardReport& out) {
     for (size_t i = 0; i < 12; ++i) {
-        out.sales_trend.push_back({months[i].label, counts[0][i], sums[0][i].rupees()});
-        out.purchase_trend.push_back({months[i].label, counts[1][i], sums[1][i].rupees()});
+        out.sales_trend.push_back({months[i].label, monthly.vouchers[0][i], (-monthly.sums[0][i]).rupees()});
+        out.purchase_trend.push_back({months[i].label, monthly.vouchers[1][i], monthly.sums[1][i].rupees()});
     }
-    return {};
 }
 
 void fill_ledger_rows(const Basis& at_end, DashboardReport& out) {
@@ -126,7 +78,10 @@ std::string display_date(Date d) {
 Result<DashboardReport> dashboard(sqlite3* db, int64_t company_id, const ReportPeriod& period, Date today) {
     auto dates = resolve_dates(db, company_id, period);
     if (!dates) return dates.take_error();
-    auto basis = read_basis(db, company_id, *dates);
+    const auto months = month_table(dates->year_start_of(dates->from));
+    MonthlyMovements monthly;
+    for (size_t i = 0; i < 12; ++i) monthly.keys[i] = months[i].key;
+    auto basis = read_basis(db, company_id, *dates, &monthly);
     if (!basis) return basis.take_error();
     std::optional<Basis> ytd_read;
     if (dates->from != dates->ytd_start) {
@@ -140,7 +95,7 @@ Result<DashboardReport> dashboard(sqlite3* db, int64_t company_id, const ReportP
     // A company without a readable year has no period and no months.
     if (dates->has_year) {
         out.period = display_date(dates->from) + " to " + display_date(dates->to);
-        if (auto st = fill_trends(db, company_id, basis->book, out); !st) return st.take_error();
+        fill_trends(months, monthly, out);
     }
 
     const CashFlowReport cf = cash_flow_of(basis->book);

@@ -35,8 +35,8 @@ double two_places(double value) {
     return r == 0.0 ? 0.0 : r;
 }
 
-Result<Basis> read_basis(sqlite3* db, int64_t company_id, const BookDates& dates) {
-    auto book = read_ledger_book(db, company_id, dates);
+Result<Basis> read_basis(sqlite3* db, int64_t company_id, const BookDates& dates, MonthlyMovements* monthly) {
+    auto book = read_ledger_book(db, company_id, dates, {}, monthly);
     if (!book) return book.take_error();
     auto items = read_item_valuations(db, company_id, dates);
     if (!items) return items.take_error();

@@ -37,7 +37,8 @@ struct Basis {
     LedgerBook book;
     std::vector<ItemValuation> items;
 };
-Result<Basis> read_basis(sqlite3* db, int64_t company_id, const BookDates& dates);
+Result<Basis> read_basis(sqlite3* db, int64_t company_id, const BookDates& dates,
+                         MonthlyMovements* monthly = nullptr);
 
 // The opening-stock line of the trial balance: the items' value at the
 // start of the year when no stock ledger carries the stock.

@@ -76,6 +76,22 @@ TEST_F(BooksTest, TrendsAreTheSalesAndPurchaseLedgersWithoutOrders) {
     EXPECT_DOUBLE_EQ(d.receivables_payables.total_receivables, 98.30);
 }
 
+TEST_F(BooksTest, AStoredDateWithATimeStillCountsInItsMonth) {
+    // Files written by other tools may carry a time after the date; the
+    // month is the date's, as SQLite's own date functions read it.
+    sql("UPDATE companies SET financial_year_from = '2027-04-01' WHERE id = 1");
+    post("Sales", "S1", "2027-06-30", kDhanvek, {dr(kDhanvek, 50), cr(kSales, 50)});
+    post("Sales", "S2", "2027-06-12", kDhanvek, {dr(kDhanvek, 70), cr(kSales, 70)});
+    sql("UPDATE vouchers SET date = '2027-06-30 23:15:00' WHERE voucher_number = 'S1'");
+
+    DashboardReport d = Reports::get_dashboard(db(), 1);
+    ASSERT_EQ(d.sales_trend.size(), 12u);
+    EXPECT_EQ(d.sales_trend[2].month, "Jun-27");
+    EXPECT_EQ(d.sales_trend[2].count, 2);
+    EXPECT_DOUBLE_EQ(d.sales_trend[2].amount, 120);
+    EXPECT_DOUBLE_EQ(d.trading_details.sales_accounts, 120);
+}
+
 TEST_F(BooksTest, ACompanyWithoutARowGivesZerosAndNoPeriod) {
     DashboardReport d = Reports::get_dashboard(db(), 999);
     EXPECT_EQ(d.period, "");
