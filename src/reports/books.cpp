@@ -209,26 +209,6 @@ BookDates year_to_date(const BookDates& dates) {
     return out;
 }
 
-Result<GroupRoles> read_group_roles(sqlite3* db, int64_t company_id) {
-    auto q = sqlite::Statement::prepare(db, "SELECT id, name, parent_id FROM account_groups WHERE company_id = ?1");
-    if (!q) return q.take_error();
-    q->bind_all(company_id);
-    GroupRoles roles;
-    for (;;) {
-        auto more = q->step();
-        if (!more) return more.take_error();
-        if (!*more) break;
-        int64_t id = 0;
-        std::string name;
-        std::optional<int64_t> parent;
-        sqlite::RowReader r(*q);
-        r >> id >> name >> parent;
-        if (!r.ok()) return r.status().take_error();
-        roles.add(id, std::move(name), parent);
-    }
-    return roles;
-}
-
 Money LedgerBook::total(StatementHead h, Money LedgerBalance::*field) const {
     Money sum;
     for (const auto& l : ledgers)

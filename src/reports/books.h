@@ -28,6 +28,7 @@
 #include "models/financial_year.h"
 #include "models/group_role.h"
 #include "models/money.h"
+#include "db/group_roles.h"
 #include "models/result.h"
 #include "reports/reports.h"
 
@@ -58,7 +59,6 @@ Result<BookDates> resolve_dates(sqlite3* db, int64_t company_id, const ReportPer
 // balance sheet at `to` counts.
 BookDates year_to_date(const BookDates& dates);
 
-Result<GroupRoles> read_group_roles(sqlite3* db, int64_t company_id);
 
 struct LedgerBalance {
     int64_t id = 0;  // 0: the reserves line the book adds when no reserves ledger exists
