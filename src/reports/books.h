@@ -59,7 +59,6 @@ Result<BookDates> resolve_dates(sqlite3* db, int64_t company_id, const ReportPer
 // balance sheet at `to` counts.
 BookDates year_to_date(const BookDates& dates);
 
-
 struct LedgerBalance {
     int64_t id = 0;  // 0: the reserves line the book adds when no reserves ledger exists
     std::string name;
