@@ -10,7 +10,7 @@
 // account).
 #include <algorithm>
 #include <array>
-#include <deque>
+#include <cstdint>
 #include <string>
 #include <unordered_map>
 
@@ -101,16 +101,12 @@ void settle_party(PartyLines& p) {
         std::inplace_merge(p.lines.begin(), tail, p.lines.end(), older);
     }
     // Then the oldest open lines of each side against each other.
-    std::deque<Line*> debits, credits;
-    for (auto& l : p.lines) {
-        if (l.left.is_zero()) continue;
-        (l.debit ? debits : credits).push_back(&l);
-    }
-    while (!debits.empty() && !credits.empty()) {
-        settle(debits.front()->left, credits.front()->left);
-        if (debits.front()->left.is_zero()) debits.pop_front();
-        if (!credits.empty() && credits.front()->left.is_zero()) credits.pop_front();
-    }
+    size_t debit = 0, credit = 0;
+    auto next_open = [&p](size_t& at, bool side) {
+        while (at < p.lines.size() && (p.lines[at].debit != side || p.lines[at].left.is_zero())) ++at;
+        return at < p.lines.size();
+    };
+    while (next_open(debit, true) && next_open(credit, false)) settle(p.lines[debit].left, p.lines[credit].left);
 }
 
 }  // namespace
@@ -234,9 +230,19 @@ Result<OutstandingReport> outstandings(sqlite3* db, int64_t company_id, const Bo
                                            kBillType[side]});
         }
     }
-    for (auto* list : {&report.receivables, &report.payables})
-        std::stable_sort(list->begin(), list->end(),
-                         [](const OutstandingBill& a, const OutstandingBill& b) { return a.date > b.date; });
+    // Newest first; bills of one day as they were listed. The bills are
+    // moved once, in the sorted order, rather than at every step of a sort.
+    std::vector<uint32_t> order;
+    for (auto* list : {&report.receivables, &report.payables}) {
+        order.resize(list->size());
+        for (uint32_t i = 0; i < order.size(); ++i) order[i] = i;
+        std::stable_sort(order.begin(), order.end(),
+                         [list](uint32_t a, uint32_t b) { return (*list)[a].date > (*list)[b].date; });
+        std::vector<OutstandingBill> sorted;
+        sorted.reserve(list->size());
+        for (uint32_t i : order) sorted.push_back(std::move((*list)[i]));
+        *list = std::move(sorted);
+    }
     report.total_receivable = totals[0].rupees();
     report.total_payable = totals[1].rupees();
     return report;
