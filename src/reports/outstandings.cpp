@@ -155,14 +155,16 @@ Result<OutstandingReport> outstandings(sqlite3* db, int64_t company_id, const Bo
     }
 
     if (dates.has_year && !parties.empty()) {
-        // The year's vouchers up to the report's day through their date
-        // index, and of their entries only the parties' (the ids are our
-        // own integers). The unary plus keeps the ledger list a filter on
-        // each voucher's entries rather than one index seek per party.
+        // One pass over the vouchers in the order they are stored (a
+        // sequential read beats a seek per voucher from the date index),
+        // keeping the year's up to the report's day, and of their entries
+        // only the parties' (the ids are our own integers). The unary plus
+        // keeps the ledger list a filter on each voucher's entries rather
+        // than one index seek per party.
         std::string sql =
             "SELECT e.ledger_id, e.id, e.is_debit, e.amount, e.bill_ref_type, e.bill_ref_no, v.id, "
             "v.voucher_type, v.voucher_number, v.date "
-            "FROM vouchers v CROSS JOIN voucher_entries e ON e.voucher_id = v.id "
+            "FROM vouchers v NOT INDEXED CROSS JOIN voucher_entries e ON e.voucher_id = v.id "
             "WHERE v.company_id = ?1 AND v.date BETWEEN ?2 AND ?3 AND +e.ledger_id IN (";
         for (size_t i = 0; i < parties.size(); ++i) {
             if (i) sql += ',';
