@@ -138,8 +138,8 @@ REPORT_BENCH(BM_BalanceSheet, "balance sheet", 1, Reports::get_balance_sheet(db,
 REPORT_BENCH(BM_RatioAnalysis, "ratio analysis", 0, Reports::get_ratio_analysis(db, 1))
 REPORT_BENCH(BM_CashFlow, "cash flow", 0, Reports::get_cash_flow(db, 1))
 REPORT_BENCH(BM_StockSummary, "stock summary", 0, Reports::get_stock_summary(db, 1))
-REPORT_BENCH(BM_Outstandings, "outstandings", 0, Reports::get_outstandings(db, 1))
-REPORT_BENCH(BM_Ageing, "ageing analysis", 0, Reports::get_ageing_analysis(db, 1))
+REPORT_BENCH(BM_Outstandings, "outstandings", 2, Reports::get_outstandings(db, 1))
+REPORT_BENCH(BM_Ageing, "ageing analysis", 2, Reports::get_ageing_analysis(db, 1))
 REPORT_BENCH(BM_Dashboard, "dashboard", 2, Reports::get_dashboard(db, 1))
 // The page always asks for the company's year as an explicit period.
 ReportPeriod year_period(Database& db) {

@@ -10,7 +10,8 @@
 // account).
 #include <algorithm>
 #include <array>
-#include <deque>
+#include <cstdint>
+#include <string>
 #include <unordered_map>
 
 #include "db/sqlite.h"
@@ -39,6 +40,8 @@ bool is_bill_type(std::string_view type) { return type == "Sales" || type == "Pu
 // One line of a party: a bill (with its number), or an amount on account.
 struct Line {
     int64_t voucher_id = 0;  // 0 for the opening balance
+    int64_t entry_id = 0;    // 0 for the opening balance
+    bool leftover = false;   // what an Agst Ref line left over after its bill
     std::string number;
     std::string date;
     bool debit = true;
@@ -62,34 +65,48 @@ void settle(Money& a, Money& b) {
     b -= applied;
 }
 
+// Oldest first: by date, then voucher; within a voucher the lines as they
+// were entered, what Agst Ref lines left over after the others. The key is
+// unique, so the order does not depend on the order the rows were read in.
+bool older(const Line& a, const Line& b) {
+    if (a.date != b.date) return a.date < b.date;
+    if (a.voucher_id != b.voucher_id) return a.voucher_id < b.voucher_id;
+    if (a.leftover != b.leftover) return b.leftover;
+    return a.entry_id < b.entry_id;
+}
+
 void settle_party(PartyLines& p) {
-    auto older = [](const Line& a, const Line& b) {
-        if (a.date != b.date) return a.date < b.date;
-        return a.voucher_id < b.voucher_id;
-    };
-    std::stable_sort(p.lines.begin(), p.lines.end(), older);
-    // Against a named bill first: the oldest open bill of that number on the
-    // other side. What the bill does not take stays as an amount of its own.
+    if (!std::is_sorted(p.lines.begin(), p.lines.end(), older)) std::sort(p.lines.begin(), p.lines.end(), older);
+    // Against a named bill first, in the order the lines were entered: the
+    // oldest open bill of that number on the other side. What the bill does
+    // not take stays as an amount of its own.
+    std::sort(p.against.begin(), p.against.end(),
+              [](const auto& a, const auto& b) { return a.first.entry_id < b.first.entry_id; });
+    const size_t bills = p.lines.size();
     for (auto& [line, ref] : p.against) {
-        for (auto& l : p.lines) {
-            if (line.left.is_zero()) break;
+        // What earlier Agst Ref lines left over can be named by a later one.
+        for (size_t i = 0; i < p.lines.size() && !line.left.is_zero(); ++i) {
+            Line& l = p.lines[i];
             if (l.debit == line.debit || l.left.is_zero() || l.number != ref) continue;
             settle(line.left, l.left);
         }
-        if (!line.left.is_zero()) p.lines.push_back(line);
+        if (!line.left.is_zero()) {
+            line.leftover = true;
+            p.lines.push_back(std::move(line));
+        }
     }
-    std::stable_sort(p.lines.begin(), p.lines.end(), older);
+    if (p.lines.size() > bills) {
+        const auto tail = p.lines.begin() + static_cast<std::ptrdiff_t>(bills);
+        std::sort(tail, p.lines.end(), older);
+        std::inplace_merge(p.lines.begin(), tail, p.lines.end(), older);
+    }
     // Then the oldest open lines of each side against each other.
-    std::deque<Line*> debits, credits;
-    for (auto& l : p.lines) {
-        if (l.left.is_zero()) continue;
-        (l.debit ? debits : credits).push_back(&l);
-    }
-    while (!debits.empty() && !credits.empty()) {
-        settle(debits.front()->left, credits.front()->left);
-        if (debits.front()->left.is_zero()) debits.pop_front();
-        if (!credits.empty() && credits.front()->left.is_zero()) credits.pop_front();
-    }
+    size_t debit = 0, credit = 0;
+    auto next_open = [&p](size_t& at, bool side) {
+        while (at < p.lines.size() && (p.lines[at].debit != side || p.lines[at].left.is_zero())) ++at;
+        return at < p.lines.size();
+    };
+    while (next_open(debit, true) && next_open(credit, false)) settle(p.lines[debit].left, p.lines[credit].left);
 }
 
 }  // namespace
@@ -138,16 +155,27 @@ Result<OutstandingReport> outstandings(sqlite3* db, int64_t company_id, const Bo
     }
 
     if (dates.has_year && !parties.empty()) {
-        // One sequential pass over the company's entries of the year up to
-        // the report's day; the parties' lines are picked here.
-        const std::string sql =
-            std::string("SELECT e.ledger_id, e.is_debit, e.amount, e.bill_ref_type, e.bill_ref_no, v.id, "
-                        "v.voucher_type, v.voucher_number, v.date "
-                        "FROM voucher_entries e NOT INDEXED CROSS JOIN vouchers v ON v.id = e.voucher_id "
-                        "WHERE v.company_id = ?1 AND v.date BETWEEN ?2 AND ?3");
-        auto q = sqlite::Statement::prepare(db, sql.c_str());
+        // One pass over the vouchers in the order they are stored (a
+        // sequential read beats a seek per voucher from the date index),
+        // keeping the year's up to the report's day, and of their entries
+        // only the parties' (the ids are our own integers). The unary plus
+        // keeps the ledger list a filter on each voucher's entries rather
+        // than one index seek per party.
+        std::string sql =
+            "SELECT e.ledger_id, e.id, e.is_debit, e.amount, e.bill_ref_type, e.bill_ref_no, v.id, "
+            "v.voucher_type, v.voucher_number, v.date "
+            "FROM vouchers v NOT INDEXED CROSS JOIN voucher_entries e ON e.voucher_id = v.id "
+            "WHERE v.company_id = ?1 AND v.date BETWEEN ?2 AND ?3 AND +e.ledger_id IN (";
+        for (size_t i = 0; i < parties.size(); ++i) {
+            if (i) sql += ',';
+            sql += std::to_string(parties[i].id);
+        }
+        sql += ')';
+        auto q = sqlite::Statement::prepare(db, sql);
         if (!q) return q.take_error();
         q->bind_all(company_id, dates.anchor().iso(), dates.to.iso());
+        std::optional<std::string> ref_type, ref_no;
+        std::string type;
         for (;;) {
             auto more = q->step();
             if (!more) return more.take_error();
@@ -161,11 +189,10 @@ Result<OutstandingReport> outstandings(sqlite3* db, int64_t company_id, const Bo
             PartyLines& p = parties[at->second];
             int64_t is_debit = 0;
             Money amount;
-            std::optional<std::string> ref_type, ref_no;
-            std::string type;
             Line line;
             sqlite::RowReader r(*q, 1);
-            r >> is_debit >> amount >> ref_type >> ref_no >> line.voucher_id >> type >> line.number >> line.date;
+            r >> line.entry_id >> is_debit >> amount >> ref_type >> ref_no >> line.voucher_id >> type >> line.number >>
+                line.date;
             if (!r.ok() || amount.is_zero() || !is_accounting_voucher_type(type)) continue;
             line.debit = is_debit == 1;
             line.left = amount.abs();
@@ -205,9 +232,19 @@ Result<OutstandingReport> outstandings(sqlite3* db, int64_t company_id, const Bo
                                            kBillType[side]});
         }
     }
-    for (auto* list : {&report.receivables, &report.payables})
-        std::stable_sort(list->begin(), list->end(),
-                         [](const OutstandingBill& a, const OutstandingBill& b) { return a.date > b.date; });
+    // Newest first; bills of one day as they were listed. The bills are
+    // moved once, in the sorted order, rather than at every step of a sort.
+    std::vector<uint32_t> order;
+    for (auto* list : {&report.receivables, &report.payables}) {
+        order.resize(list->size());
+        for (uint32_t i = 0; i < order.size(); ++i) order[i] = i;
+        std::stable_sort(order.begin(), order.end(),
+                         [list](uint32_t a, uint32_t b) { return (*list)[a].date > (*list)[b].date; });
+        std::vector<OutstandingBill> sorted;
+        sorted.reserve(list->size());
+        for (uint32_t i : order) sorted.push_back(std::move((*list)[i]));
+        *list = std::move(sorted);
+    }
     report.total_receivable = totals[0].rupees();
     report.total_payable = totals[1].rupees();
     return report;

@@ -4,7 +4,10 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cctype>
 #include <cmath>
+#include <map>
+#include <tuple>
 #include <random>
 #include <unordered_map>
 
@@ -293,6 +296,140 @@ TEST_F(RandomBook, OpenBillsAndOnAccountAddUpToEachPartysBalanceOnOneSide) {
     DashboardReport d = Reports::get_dashboard(db(), 1);
     EXPECT_DOUBLE_EQ(d.receivables_payables.total_receivables, report->total_receivable);
     EXPECT_DOUBLE_EQ(d.receivables_payables.total_payables, report->total_payable);
+}
+
+// The bills themselves, not only their totals: the report reads the rows
+// in whatever order its index gives; the plain reading here takes them one
+// by one in the order they were entered and settles each party by hand.
+TEST_F(RandomBook, OpenBillsEqualThePlainSettlementRowByRow) {
+    // Two lines of one party in one voucher, a reference and a plain line
+    // in one receipt, and a reference naming what an earlier one left over.
+    const int64_t two_lines = add_ledger("Two Lines", group_id("Sundry Debtors"));
+    post("Sales", "S-TWO", "2026-05-02", two_lines, {dr(two_lines, 100), dr(two_lines, 50), cr(kSales, 150)});
+    post("Receipt", "R-MIX", "2026-05-03", two_lines,
+         {dr(kCash, 90), cr(two_lines, 30, "Agst Ref", std::string("S-TWO")), cr(two_lines, 60)});
+    post("Receipt", "R-OVER", "2026-05-04", customers_[2],
+         {dr(kCash, 9000), cr(customers_[2], 9000, "Agst Ref", std::string("S-NONE"))});
+    post("Journal", "J-BACK", "2026-05-05", customers_[2],
+         {dr(customers_[2], 25, "Agst Ref", std::string("R-OVER")), cr(kCash, 25)});
+
+    struct Line {
+        int64_t voucher = 0, entry = 0;
+        std::string number, date;
+        bool debit = true, bill = false;
+        int64_t left = 0;
+    };
+    struct Party {
+        std::string name;
+        std::vector<Line> lines;
+        std::vector<std::pair<Line, std::string>> against;
+    };
+    std::map<int64_t, Party> parties;
+    for (const auto& [id, name] : rows<std::pair<int64_t, std::string>>(
+             "SELECT l.id, l.name FROM ledgers l JOIN account_groups g ON g.id = l.group_id WHERE l.company_id = 1 "
+             "AND (g.name IN ('Sundry Debtors', 'Sundry Creditors') OR g.name IN ('North Debtors', 'Key Accounts'))",
+             [](sqlite::RowReader& r) {
+                 std::pair<int64_t, std::string> p;
+                 r >> p.first >> p.second;
+                 return p;
+             })) {
+        parties[id].name = name;
+        auto opening = two("SELECT CASE WHEN is_debit = 1 THEN opening_balance ELSE -opening_balance END, 0.0 "
+                           "FROM ledgers WHERE id = ?1", id);
+        const int64_t o = Money::from_rupees(opening.first).paise();
+        if (o) parties[id].lines.push_back(Line{0, 0, "", "2026-03-31", o > 0, false, std::abs(o)});
+    }
+    struct Row {
+        int64_t ledger, entry, is_debit, voucher;
+        double amount;
+        std::optional<std::string> ref_type, ref;
+        std::string type, number, date;
+    };
+    auto entries = rows<Row>(
+        "SELECT e.ledger_id, e.id, e.is_debit, v.id, e.amount, e.bill_ref_type, e.bill_ref_no, v.voucher_type, "
+        "v.voucher_number, v.date FROM voucher_entries e JOIN vouchers v ON v.id = e.voucher_id "
+        "WHERE v.company_id = 1 AND" IN_YEAR "ORDER BY e.id", [](sqlite::RowReader& r) {
+            Row x;
+            r >> x.ledger >> x.entry >> x.is_debit >> x.voucher >> x.amount >> x.ref_type >> x.ref >> x.type >>
+                x.number >> x.date;
+            return x;
+        });
+    auto trimmed = [](std::string s) {
+        while (!s.empty() && std::isspace(static_cast<unsigned char>(s.back()))) s.pop_back();
+        while (!s.empty() && std::isspace(static_cast<unsigned char>(s.front()))) s.erase(s.begin());
+        return s;
+    };
+    for (const auto& e : entries) {
+        auto p = parties.find(e.ledger);
+        const int64_t paise = Money::from_rupees(e.amount).paise();
+        if (p == parties.end() || paise == 0) continue;
+        Line l{e.voucher, e.entry, e.number, e.date, (e.is_debit == 1) == (paise > 0),
+               e.type == "Sales" || e.type == "Purchase", std::abs(paise)};
+        if (e.ref_type == "Agst Ref" && e.ref && !trimmed(*e.ref).empty()) {
+            l.bill = false;
+            p->second.against.emplace_back(l, trimmed(*e.ref));
+        } else {
+            p->second.lines.push_back(l);
+        }
+    }
+
+    auto older = [](const Line& a, const Line& b) { return std::tie(a.date, a.voucher) < std::tie(b.date, b.voucher); };
+    std::vector<std::tuple<std::string, int64_t, std::string, std::string, int64_t, int>> expected;
+    for (auto& [id, p] : parties) {
+        std::stable_sort(p.lines.begin(), p.lines.end(), older);
+        for (auto& [a, ref] : p.against) {
+            for (size_t i = 0; i < p.lines.size() && a.left; ++i) {
+                Line& l = p.lines[i];
+                if (l.debit == a.debit || !l.left || l.number != ref) continue;
+                const int64_t take = std::min(a.left, l.left);
+                a.left -= take;
+                l.left -= take;
+            }
+            if (a.left) p.lines.push_back(a);
+        }
+        std::stable_sort(p.lines.begin(), p.lines.end(), older);
+        size_t d = 0, c = 0;
+        auto next = [&](size_t& i, bool debit) {
+            while (i < p.lines.size() && (p.lines[i].debit != debit || !p.lines[i].left)) ++i;
+            return i < p.lines.size();
+        };
+        while (next(d, true) && next(c, false)) {
+            const int64_t take = std::min(p.lines[d].left, p.lines[c].left);
+            p.lines[d].left -= take;
+            p.lines[c].left -= take;
+        }
+        int64_t on_account = 0;
+        std::string on_account_date;
+        int side = 0;
+        for (const auto& l : p.lines) {
+            if (!l.left) continue;
+            side = l.debit ? 0 : 1;
+            if (l.bill) {
+                expected.emplace_back(p.name, l.voucher, l.number, l.date, l.left, side);
+            } else {
+                on_account += l.left;
+                on_account_date = std::max(on_account_date, l.date);
+            }
+        }
+        if (on_account) expected.emplace_back(p.name, 0, "On Account", on_account_date, on_account, side);
+    }
+
+    auto report = Reports::get_outstandings(db(), 1);
+    ASSERT_TRUE(report.ok()) << report.error();
+    std::vector<std::tuple<std::string, int64_t, std::string, std::string, int64_t, int>> listed;
+    for (int side = 0; side < 2; ++side)
+        for (const auto& b : side ? report->payables : report->receivables)
+            listed.emplace_back(b.party_name, b.id, b.voucher_number, b.date, Money::from_rupees(b.amount).paise(), side);
+    std::sort(expected.begin(), expected.end());
+    std::sort(listed.begin(), listed.end());
+    EXPECT_EQ(listed, expected);
+    // The lines of one sale are settled in the order they were entered:
+    // 10 of the first stays open, and all 50 of the second.
+    std::vector<int64_t> open_lines;
+    for (const auto& t : listed)
+        if (std::get<2>(t) == "S-TWO") open_lines.push_back(std::get<4>(t));
+    EXPECT_EQ(open_lines, (std::vector<int64_t>{1000, 5000}));
+    EXPECT_GT(listed.size(), 10u);
 }
 
 TEST_F(RandomBook, DashboardEqualsTheReportsAndOneQueryPerMonth) {
