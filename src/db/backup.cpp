@@ -188,7 +188,7 @@ public:
         return {};
     }
     void close() {
-        if (db_) sqlite3_close_v2(std::exchange(db_, nullptr));
+        if (db_) sqlite::close(std::exchange(db_, nullptr));
     }
     sqlite3* get() const { return db_; }
 

@@ -55,8 +55,8 @@ void configure_sqlite_once() {
 }  // namespace
 
 Database::~Database() {
-    for (const IdleReader& idle : idle_readers_) sqlite3_close_v2(idle.conn);
-    if (conn_) sqlite3_close_v2(conn_);
+    for (const IdleReader& idle : idle_readers_) sqlite::close(idle.conn);
+    if (conn_) sqlite::close(conn_);
 }
 
 sqlite3* Database::take_reader(std::uint64_t* generation) {
@@ -74,14 +74,14 @@ sqlite3* Database::take_reader(std::uint64_t* generation) {
             // Opened on books since replaced: SQLite would notice the new
             // file's state, but a fresh connection also starts with no cached
             // schema or settings of the old one.
-            sqlite3_close_v2(idle.conn);
+            sqlite::close(idle.conn);
         }
     }
     sqlite3* conn = nullptr;
     const int flags = SQLITE_OPEN_READONLY | SQLITE_OPEN_URI | SQLITE_OPEN_NOMUTEX;
     if (sqlite3_open_v2(path_.c_str(), &conn, flags, nullptr) != SQLITE_OK ||
         sqlite3_busy_timeout(conn, 5000) != SQLITE_OK) {
-        sqlite3_close_v2(conn);
+        sqlite::close(conn);
         return nullptr;  // read on the writer's connection instead
     }
     // Many readers each with the writer's page cache would hold many copies
@@ -99,7 +99,7 @@ void Database::give_back_reader(sqlite3* conn, std::uint64_t generation) {
             return;
         }
     }
-    sqlite3_close_v2(conn);
+    sqlite::close(conn);
 }
 
 
@@ -114,7 +114,7 @@ Result<std::shared_ptr<Database>> Database::open(const std::string& path) {
     int rc = sqlite3_open_v2(path.c_str(), &raw, flags, nullptr);
     if (rc != SQLITE_OK) {
         std::string message = raw ? sqlite::last_error(raw) : std::string(sqlite3_errstr(rc));
-        sqlite3_close_v2(raw);
+        sqlite::close(raw);
         return fail(std::move(message));
     }
     // From here on the handle owns the connection and closes it on every

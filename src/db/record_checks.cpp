@@ -112,10 +112,10 @@ Status check_godown_record(const Godown& g) { return check_name("name", g.name);
 Status check_cost_centre_record(const CostCentre& c) { return check_name("name", c.name); }
 
 Result<std::optional<Date>> current_year_start(sqlite3* db, int64_t company_id) {
-    auto st = sqlite::Statement::prepare(db, "SELECT financial_year_from FROM companies WHERE id = ?1");
+    auto st = sqlite::cached(db, "SELECT financial_year_from FROM companies WHERE id = ?1");
     if (!st.ok()) return st.take_error();
-    st->bind_all(company_id);
-    auto text = sqlite::query_optional<std::string>(*st, [](sqlite::RowReader& r) {
+    (*st)->bind_all(company_id);
+    auto text = sqlite::query_optional<std::string>(**st, [](sqlite::RowReader& r) {
         std::string t;
         r >> t;
         return t;

@@ -34,15 +34,16 @@ std::string ids_json(const std::vector<int64_t>& ids) {
 
 // Fails naming the first of `ids` (rows of `table`) that another company
 // owns; ids that do not exist are left to the foreign keys.
-Status check_owner(sqlite3* db, const char* table, const char* what, const std::vector<int64_t>& ids,
+#define ZELVORA_OWNER_SQL(table) \
+    "SELECT name FROM " table " WHERE id IN (SELECT value FROM json_each(?1)) AND company_id IS NOT ?2 LIMIT 1"
+
+Status check_owner(sqlite3* db, const char* sql, const char* what, const std::vector<int64_t>& ids,
                    int64_t company_id) {
     if (ids.empty()) return {};
-    const std::string sql = std::string("SELECT name FROM ") + table +
-                            " WHERE id IN (SELECT value FROM json_each(?1)) AND company_id IS NOT ?2 LIMIT 1";
-    auto st = Statement::prepare(db, sql.c_str());
+    auto st = sqlite::cached(db, sql);
     if (!st.ok()) return st.take_error();
-    st->bind_all(ids_json(ids), company_id);
-    auto name = sqlite::query_optional<std::string>(*st, [](RowReader& r) {
+    (*st)->bind_all(ids_json(ids), company_id);
+    auto name = sqlite::query_optional<std::string>(**st, [](RowReader& r) {
         std::string n;
         r >> n;
         return n;
@@ -144,10 +145,10 @@ Result<Voucher> voucher_for_books(sqlite3* db, const Voucher& v, int64_t company
         items.push_back(i.stock_item_id);
         if (i.godown_id) godowns.push_back(*i.godown_id);
     }
-    if (auto s = check_owner(db, "ledgers", "Ledger", ledgers, company_id); !s.ok()) return s.take_error();
-    if (auto s = check_owner(db, "stock_items", "Stock item", items, company_id); !s.ok()) return s.take_error();
-    if (auto s = check_owner(db, "godowns", "Godown", godowns, company_id); !s.ok()) return s.take_error();
-    if (auto s = check_owner(db, "cost_centres", "Cost centre", centres, company_id); !s.ok())
+    if (auto s = check_owner(db, ZELVORA_OWNER_SQL("ledgers"), "Ledger", ledgers, company_id); !s.ok()) return s.take_error();
+    if (auto s = check_owner(db, ZELVORA_OWNER_SQL("stock_items"), "Stock item", items, company_id); !s.ok()) return s.take_error();
+    if (auto s = check_owner(db, ZELVORA_OWNER_SQL("godowns"), "Godown", godowns, company_id); !s.ok()) return s.take_error();
+    if (auto s = check_owner(db, ZELVORA_OWNER_SQL("cost_centres"), "Cost centre", centres, company_id); !s.ok())
         return s.take_error();
 
     // Lines are kept in whole paise, so that every sum of the books is exact.

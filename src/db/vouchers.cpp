@@ -25,28 +25,28 @@ const char* normalised_bill_ref_type(const std::string& t) {
 }
 
 Status insert_lines(sqlite3* db, int64_t voucher_id, const Voucher& v) {
-    auto entry = Statement::prepare(db,
-                                    "INSERT INTO voucher_entries (voucher_id, ledger_id, amount, is_debit, "
-                                    "bill_ref_type, bill_ref_no, bank_date, cost_centre_id) "
-                                    "VALUES (?1, ?2, ?3, ?4, ?5, ?6, ?7, ?8)");
+    auto entry = sqlite::cached(db,
+                                "INSERT INTO voucher_entries (voucher_id, ledger_id, amount, is_debit, "
+                                "bill_ref_type, bill_ref_no, bank_date, cost_centre_id) "
+                                "VALUES (?1, ?2, ?3, ?4, ?5, ?6, ?7, ?8)");
     if (!entry.ok()) return entry.take_error();
     for (const auto& e : v.entries) {
-        entry->reset();
-        entry->bind_all(voucher_id, e.ledger_id, e.amount, e.is_debit, normalised_bill_ref_type(e.bill_ref_type),
-                        e.bill_ref_no, e.bank_date, e.cost_centre_id);
-        if (auto r = entry->run(); !r.ok()) return r;
+        (*entry)->reset();
+        (*entry)->bind_all(voucher_id, e.ledger_id, e.amount, e.is_debit, normalised_bill_ref_type(e.bill_ref_type),
+                           e.bill_ref_no, e.bank_date, e.cost_centre_id);
+        if (auto r = (*entry)->run(); !r.ok()) return r;
     }
     if (v.inventory.empty()) return {};
-    auto line = Statement::prepare(db,
-                                   "INSERT INTO inventory_entries (voucher_id, stock_item_id, quantity, rate, amount, "
-                                   "discount_pct, godown_id, batch_no, mfg_date, expiry_date) "
-                                   "VALUES (?1, ?2, ?3, ?4, ?5, ?6, ?7, ?8, ?9, ?10)");
+    auto line = sqlite::cached(db,
+                               "INSERT INTO inventory_entries (voucher_id, stock_item_id, quantity, rate, amount, "
+                               "discount_pct, godown_id, batch_no, mfg_date, expiry_date) "
+                               "VALUES (?1, ?2, ?3, ?4, ?5, ?6, ?7, ?8, ?9, ?10)");
     if (!line.ok()) return line.take_error();
     for (const auto& i : v.inventory) {
-        line->reset();
-        line->bind_all(voucher_id, i.stock_item_id, i.quantity, i.rate, i.amount, i.discount_pct, i.godown_id,
-                       i.batch_no, i.mfg_date, i.expiry_date);
-        if (auto r = line->run(); !r.ok()) return r;
+        (*line)->reset();
+        (*line)->bind_all(voucher_id, i.stock_item_id, i.quantity, i.rate, i.amount, i.discount_pct, i.godown_id,
+                          i.batch_no, i.mfg_date, i.expiry_date);
+        if (auto r = (*line)->run(); !r.ok()) return r;
     }
     return {};
 }
@@ -56,12 +56,12 @@ Status insert_lines(sqlite3* db, int64_t voucher_id, const Voucher& v) {
 Status write_audit(sqlite3* db, int64_t company_id, const char* action, int64_t voucher_id,
                  const std::string& voucher_type, const std::string& voucher_number, double amount,
                  const std::string& details) {
-    auto st = Statement::prepare(db,
-                                 "INSERT INTO audit_trail (company_id, action, voucher_id, voucher_type, "
-                                 "voucher_number, amount, user, details) VALUES (?1, ?2, ?3, ?4, ?5, ?6, 'Admin', ?7)");
+    auto st = sqlite::cached(db,
+                             "INSERT INTO audit_trail (company_id, action, voucher_id, voucher_type, "
+                             "voucher_number, amount, user, details) VALUES (?1, ?2, ?3, ?4, ?5, ?6, 'Admin', ?7)");
     if (!st.ok()) return fail("Could not write the audit trail: " + st.error());
-    st->bind_all(company_id, action, voucher_id, voucher_type, voucher_number, amount, details);
-    if (auto r = st->run(); !r.ok()) return fail("Could not write the audit trail: " + r.error());
+    (*st)->bind_all(company_id, action, voucher_id, voucher_type, voucher_number, amount, details);
+    if (auto r = (*st)->run(); !r.ok()) return fail("Could not write the audit trail: " + r.error());
     return {};
 }
 
@@ -271,15 +271,18 @@ Result<int64_t> Database::insert_voucher_rows(sqlite3* conn, const Voucher& reco
     auto books = db_detail::voucher_for_books(conn, record, record.company_id);
     if (!books.ok()) return books.take_error();
     const Voucher& v = *books;
-    auto head = Statement::prepare(conn,
+    int64_t id = 0;
+    {
+        auto head = sqlite::cached(conn,
                                    "INSERT INTO vouchers (company_id, voucher_type, voucher_number, date, "
                                    "party_ledger_id, narration, place_of_supply, is_invoice, total_amount) "
                                    "VALUES (?1, ?2, ?3, ?4, ?5, ?6, ?7, ?8, ?9)");
-    if (!head.ok()) return head.take_error();
-    head->bind_all(v.company_id, v.voucher_type, v.voucher_number, v.date, v.party_ledger_id, v.narration,
-                   v.place_of_supply, v.is_invoice, v.total_amount);
-    if (auto r = head->run(); !r.ok()) return r.take_error();
-    const int64_t id = sqlite3_last_insert_rowid(conn);
+        if (!head.ok()) return head.take_error();
+        (*head)->bind_all(v.company_id, v.voucher_type, v.voucher_number, v.date, v.party_ledger_id, v.narration,
+                          v.place_of_supply, v.is_invoice, v.total_amount);
+        if (auto r = (*head)->run(); !r.ok()) return r.take_error();
+        id = sqlite3_last_insert_rowid(conn);
+    }
     if (auto r = insert_lines(conn, id, v); !r.ok()) return r.take_error();
     if (auto r = write_audit(conn, v.company_id, "CREATE", id, v.voucher_type, v.voucher_number, v.total_amount,
                              "Voucher created with " + std::to_string(v.entries.size()) + " entries");
