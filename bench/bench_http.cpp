@@ -1,7 +1,8 @@
 // The API server under a bounded loopback load: 20 000 requests over 8
 // keep-alive connections per route, with requests/s and p50/p99 latency,
 // against the same request answered in-process (routing, books, JSON, no
-// sockets). The ratio is what the HTTP path costs on top.
+// sockets). The ratio is what the HTTP path costs on top; the same request
+// sent one at a time on one connection shows it for a single small GET.
 #include <benchmark/benchmark.h>
 #include <stdlib.h>
 
@@ -35,6 +36,7 @@ using Clock = std::chrono::steady_clock;
 
 constexpr int kRequests = 20000;
 constexpr int kConnections = 8;
+constexpr int kSerialRequests = 5000;
 const char* const kTargets[] = {"/api/company/stats", "/api/ledgers"};
 
 // The books and a running server, shared by the load report and the
@@ -104,6 +106,25 @@ Figures loopback_load(const char* target) {
     return {all.size() / seconds, percentile(all, 0.50), percentile(all, 0.99)};
 }
 
+// One keep-alive connection, one request at a time: what a single GET costs.
+Figures one_connection(const char* target) {
+    Fixture& f = fixture();
+    zelvora::bench::KeepAliveClient connection(f.port);
+    std::vector<double> all;
+    all.reserve(kSerialRequests);
+    int failures = 0;
+    const auto start = Clock::now();
+    for (int i = 0; i < kSerialRequests; ++i) {
+        const auto t0 = Clock::now();
+        if (connection.send(http::verb::get, target).result_int() != 200) ++failures;
+        all.push_back(std::chrono::duration<double, std::micro>(Clock::now() - t0).count());
+    }
+    const double seconds = std::chrono::duration<double>(Clock::now() - start).count();
+    if (failures) std::cerr << "  " << failures << " requests failed\n";
+    std::sort(all.begin(), all.end());
+    return {all.size() / seconds, percentile(all, 0.50), percentile(all, 0.99)};
+}
+
 Figures in_process(const char* target) {
     Fixture& f = fixture();
     zelvora::HttpRequest req;
@@ -129,13 +150,18 @@ void load_report() {
     std::printf("%-22s %-10s %12s %10s %10s\n", "route", "path", "requests/s", "p50 us", "p99 us");
     for (const char* target : kTargets) {
         const Figures http_figures = loopback_load(target);
+        const Figures serial = one_connection(target);
         const Figures local = in_process(target);
         std::printf("%-22s %-10s %12.0f %10.1f %10.1f\n", target, "HTTP", http_figures.per_second,
                     http_figures.p50_us, http_figures.p99_us);
         std::printf("%-22s %-10s %12.0f %10.1f %10.1f\n", target, "in-process", local.per_second, local.p50_us,
                     local.p99_us);
-        std::printf("%-22s in-process / HTTP throughput ratio: %.2f\n\n", target,
+        std::printf("%-22s %-10s %12.0f %10.1f %10.1f\n", target, "HTTP 1 con", serial.per_second, serial.p50_us,
+                    serial.p99_us);
+        std::printf("%-22s in-process / HTTP throughput ratio: %.2f\n", target,
                     local.per_second / http_figures.per_second);
+        std::printf("%-22s one GET at a time, HTTP / in-process p50 ratio: %.2f\n\n", target,
+                    serial.p50_us / local.p50_us);
     }
     std::fflush(stdout);
 }

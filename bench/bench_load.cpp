@@ -7,6 +7,13 @@
 // one thread (routing, books, JSON, no sockets) for 5 s before the load: the
 // ceiling of a server that handles one request at a time, on books that have
 // not yet grown by the load's posts.
+//
+// The second run puts the same load beside a stream of large Tally imports
+// (120 000 vouchers, some 55 MB, a document) and two connections that only
+// make small reads (the company list, the ledgers): it reports the p99 of
+// those small reads against their own p50 on the idle server, and checks
+// that no reply is an error, no post is lost and every import reply counts
+// exactly the vouchers that reached the books.
 #include <benchmark/benchmark.h>
 #include <sqlite3.h>
 #include <stdlib.h>
@@ -20,6 +27,7 @@
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <stdexcept>
@@ -29,6 +37,7 @@
 
 #include "db/database.h"
 #include "models/json.h"
+#include "platform/process.h"
 #include "server/http_server.h"
 #include "server/routes.h"
 #include "support/loopback_server.h"
@@ -50,6 +59,14 @@ constexpr auto kBaselineDuration = std::chrono::seconds(5);
 // books file grows with every post, and SQLite's page cache with it, up to
 // its own bound.
 constexpr long kFlatRssGrowthKb = 16 * 1024;
+
+constexpr int kSmallReaders = 2;
+constexpr int kImportVouchers = 120000;
+constexpr int kImportDocuments = 1;
+// The p99 that a small read must keep beside an import.
+constexpr double kSmallReadTargetUs = 20000;
+
+const char* const kSmallReads[] = {"/api/companies", "/api/ledgers"};
 
 const char* const kReads[] = {"/api/ledgers", "/api/reports/daybook?limit=50", "/api/company/stats",
                               "/api/reports/trial-balance", "/api/reports/dashboard"};
@@ -119,6 +136,8 @@ struct Server {
     uint16_t port = 0;
 
     explicit Server(Books& books) {
+        // As the program does before its servers start.
+        zelvora::platform::bound_allocator_pools();
         zelvora::ServerContext ctx;
         ctx.db = books.db;
         ctx.port9000 = std::make_shared<zelvora::Port9000State>();
@@ -134,7 +153,11 @@ struct LoadFigures {
     long rss_warm_kb = 0, rss_end_kb = 0, rss_peak_kb = 0;
 };
 
-LoadFigures run_load(Books& books, Server& server) {
+// What runs beside the load: started with the load, told to stop with it,
+// and joined before the load's figures are taken.
+using Beside = std::function<void(const std::atomic<bool>& stop)>;
+
+LoadFigures run_load(Books& books, Server& server, const std::vector<Beside>& beside = {}) {
     struct PerClient {
         std::vector<double> all, posts;
         long errors = 0, confirmed = 0;
@@ -182,6 +205,7 @@ LoadFigures run_load(Books& books, Server& server) {
                 if (mine.first_error.empty()) mine.first_error = e.what();
             }
         });
+    for (const Beside& b : beside) clients.emplace_back([&stop, &b] { b(stop); });
     std::this_thread::sleep_for(kDuration);
     stop = true;
     for (auto& t : clients) t.join();
@@ -287,6 +311,159 @@ void BM_MixedLoad(benchmark::State& state) {
     }
 }
 BENCHMARK(BM_MixedLoad)->Iterations(1)->Unit(benchmark::kSecond)->UseRealTime();
+
+// A Tally document of `count` receipts numbered "<prefix><n>", between cash
+// and fifty parties (made by the first import that names them).
+std::string import_document(const std::string& prefix, int count) {
+    std::string xml = "<ENVELOPE><HEADER><TALLYREQUEST>Import Data</TALLYREQUEST></HEADER><BODY><IMPORTDATA>"
+                      "<REQUESTDATA>\n";
+    xml.reserve(static_cast<std::size_t>(count) * 460);
+    for (int i = 0; i < count; ++i) {
+        const std::string party = "Import Party " + std::to_string(i % 50);
+        const std::string amount = std::to_string(100 + i % 900) + ".50";
+        xml += "<TALLYMESSAGE><VOUCHER VCHTYPE=\"Receipt\" ACTION=\"Create\">\n"
+               "<DATE>20260710</DATE><VOUCHERTYPENAME>Receipt</VOUCHERTYPENAME><VOUCHERNUMBER>" +
+               prefix + std::to_string(i) + "</VOUCHERNUMBER><PARTYLEDGERNAME>" + party +
+               "</PARTYLEDGERNAME>\n"
+               "<ALLLEDGERENTRIES.LIST><LEDGERNAME>Cash</LEDGERNAME><ISDEEMEDPOSITIVE>Yes</ISDEEMEDPOSITIVE>"
+               "<AMOUNT>-" + amount + "</AMOUNT></ALLLEDGERENTRIES.LIST>\n"
+               "<ALLLEDGERENTRIES.LIST><LEDGERNAME>" + party + "</LEDGERNAME><ISDEEMEDPOSITIVE>No</ISDEEMEDPOSITIVE>"
+               "<AMOUNT>" + amount + "</AMOUNT></ALLLEDGERENTRIES.LIST>\n</VOUCHER></TALLYMESSAGE>\n";
+    }
+    xml += "</REQUESTDATA></IMPORTDATA></BODY></ENVELOPE>\n";
+    return xml;
+}
+
+// A small read: when it was sent, and how long its reply took.
+struct Sample {
+    Clock::time_point sent;
+    double us;
+};
+
+struct SmallReads {
+    std::vector<std::vector<Sample>> per_client = std::vector<std::vector<Sample>>(kSmallReaders);
+    std::atomic<long> errors{0};
+};
+
+// One connection making small reads, one after another, until stopped.
+void small_reader(uint16_t port, int index, std::vector<Sample>& out, std::atomic<long>& errors,
+                  const std::atomic<bool>& stop) {
+    try {
+        KeepAliveClient client(port);
+        for (unsigned i = 0; !stop; ++i) {
+            const auto t0 = Clock::now();
+            auto res = client.send(http::verb::get, kSmallReads[(i + index) % std::size(kSmallReads)]);
+            out.push_back({t0, std::chrono::duration<double, std::micro>(Clock::now() - t0).count()});
+            if (res.result_int() != 200) ++errors;
+        }
+    } catch (const std::exception&) {
+        ++errors;
+    }
+}
+
+std::vector<double> sorted_delays(const std::vector<std::vector<Sample>>& samples, Clock::time_point from,
+                                  Clock::time_point to) {
+    std::vector<double> out;
+    for (const auto& client : samples)
+        for (const Sample& s : client)
+            if (s.sent >= from && s.sent < to) out.push_back(s.us);
+    std::sort(out.begin(), out.end());
+    return out;
+}
+
+struct Imports {
+    long documents = 0, reported = 0, errors = 0;
+    Clock::time_point first_sent, last_replied;  // while some import ran
+    std::string first_error;
+};
+
+void BM_MixedLoadBesideAnImport(benchmark::State& state) {
+    for (auto _ : state) {
+        Books books;
+        Server server(books);
+
+        // The floor: the same small reads on the idle server.
+        std::vector<double> idle;
+        {
+            std::vector<std::vector<Sample>> samples(1);
+            std::atomic<long> errors{0};
+            std::atomic<bool> stop{false};
+            std::thread t([&] { small_reader(server.port, 0, samples[0], errors, stop); });
+            std::this_thread::sleep_for(std::chrono::seconds(2));
+            stop = true;
+            t.join();
+            idle = sorted_delays(samples, Clock::time_point::min(), Clock::time_point::max());
+        }
+
+        SmallReads small;
+        Imports imports;
+        std::vector<Beside> beside;
+        for (int r = 0; r < kSmallReaders; ++r)
+            beside.push_back([&, r](const std::atomic<bool>& stop) {
+                small_reader(server.port, r, small.per_client[r], small.errors, stop);
+            });
+        beside.push_back([&](const std::atomic<bool>& stop) {
+            try {
+                KeepAliveClient client(server.port);
+                for (int k = 0; !stop && k < kImportDocuments; ++k) {
+                    std::string xml = import_document("IX-" + std::to_string(k) + "-", kImportVouchers);
+                    const auto t0 = Clock::now();
+                    if (k == 0) imports.first_sent = t0;
+                    auto res = client.send(http::verb::post, "/api/import/tally-xml", std::move(xml));
+                    imports.last_replied = Clock::now();
+                    ++imports.documents;
+                    auto body = zelvora::parse_json(res.body());
+                    if (res.result_int() != 200 || !body || !body->contains("imported_count")) {
+                        if (imports.errors++ == 0)
+                            imports.first_error = std::to_string(res.result_int()) + " " + res.body().substr(0, 200);
+                        continue;
+                    }
+                    imports.reported += (*body)["imported_count"].get<long>();
+                }
+            } catch (const std::exception& e) {
+                if (imports.errors++ == 0) imports.first_error = e.what();
+            }
+        });
+        const LoadFigures f = run_load(books, server, beside);
+
+        // The small reads sent while an import ran, and all of them.
+        const std::vector<double> reads = sorted_delays(small.per_client, imports.first_sent, imports.last_replied);
+        const std::vector<double> all_reads =
+            sorted_delays(small.per_client, Clock::time_point::min(), Clock::time_point::max());
+        const double floor_us = percentile(idle, 0.50);
+        const double p99_us = percentile(reads, 0.99);
+        const double import_s = std::chrono::duration<double>(imports.last_replied - imports.first_sent).count();
+        const long in_books = books.count_numbered("IX-");
+        const long import_lost = imports.reported - in_books;
+        if (!imports.first_error.empty()) std::fprintf(stderr, "  import error: %s\n", imports.first_error.c_str());
+
+        std::printf("Mixed load beside imports: %d connections, %d small readers, %d vouchers a document\n",
+                    kConnections, kSmallReaders, kImportVouchers);
+        std::printf("  small reads while importing: %zu, p50 %.0f us, p99 %.0f us, max %.0f us (idle p50 %.0f us, "
+                    "p99 / idle p50 %.1f); target p99 <= %.0f ms: %s\n",
+                    reads.size(), percentile(reads, 0.50), p99_us, reads.empty() ? 0.0 : reads.back(), floor_us,
+                    floor_us > 0 ? p99_us / floor_us : 0.0, kSmallReadTargetUs / 1000,
+                    p99_us <= kSmallReadTargetUs ? "met" : "MISSED");
+        std::printf("  small reads over the whole run: %zu, p50 %.0f us, p99 %.0f us\n", all_reads.size(),
+                    percentile(all_reads, 0.50), percentile(all_reads, 0.99));
+        std::printf("  mixed load: %.0f requests/s  p50 %.0f us  p99 %.0f us  (posts p99 %.0f us)\n", f.per_second,
+                    f.p50_us, f.p99_us, f.post_p99_us);
+        std::printf("  imports: %ld documents in %.1f s, %ld vouchers reported, %ld in the books, %ld errors\n",
+                    imports.documents, import_s, imports.reported, in_books, imports.errors);
+        std::printf("  error replies %ld (small reads %ld), vouchers confirmed %ld, lost %ld\n", f.errors,
+                    small.errors.load(), f.confirmed, f.lost);
+        std::fflush(stdout);
+        state.counters["small_read_p99_us"] = p99_us;
+        state.counters["small_read_idle_p50_us"] = floor_us;
+        state.counters["p99_us"] = f.p99_us;
+        state.counters["errors"] = static_cast<double>(f.errors + small.errors + imports.errors);
+        state.counters["lost"] = static_cast<double>(f.lost + import_lost);
+        state.counters["imported"] = static_cast<double>(in_books);
+        if (f.errors || small.errors || imports.errors || f.lost || import_lost)
+            state.SkipWithError("errors, lost vouchers or an import reply that does not match the books");
+    }
+}
+BENCHMARK(BM_MixedLoadBesideAnImport)->Iterations(1)->Unit(benchmark::kSecond)->UseRealTime();
 
 }  // namespace
 

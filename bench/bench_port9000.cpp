@@ -19,6 +19,9 @@ namespace {
 
 using namespace zelvora;
 
+// A day inside the sample company's year, where the pushed vouchers fall.
+const Date kDay = *Date::parse_iso("2026-10-14");
+
 struct ListenerRig {
     std::filesystem::path dir;
     std::shared_ptr<Database> db;
@@ -48,7 +51,8 @@ void BM_TestPushRoundTrip(benchmark::State& state) {
     ListenerRig rig;
     uint64_t n = 0;
     for (auto _ : state) {
-        auto reply = post_port9000_test_document(rig.listener->port(), std::chrono::seconds(4), "B" + std::to_string(n++));
+        auto reply = post_port9000_test_document(rig.listener->port(), std::chrono::seconds(4), "B" + std::to_string(n++),
+                                                 kDay);
         if (!reply.ok()) state.SkipWithError(reply.error().c_str());
         benchmark::DoNotOptimize(reply);
     }

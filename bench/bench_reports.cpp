@@ -132,15 +132,34 @@ void BM_Baseline(benchmark::State& state) {
         timed(state, label, goal, [](Database& db) { benchmark::DoNotOptimize(call); }); \
     }
 
-REPORT_BENCH(BM_TrialBalance, "trial balance", 3, Reports::get_trial_balance(db, 1))
-REPORT_BENCH(BM_ProfitAndLoss, "profit and loss", 3, Reports::get_pnl(db, 1))
-REPORT_BENCH(BM_BalanceSheet, "balance sheet", 3, Reports::get_balance_sheet(db, 1))
+REPORT_BENCH(BM_TrialBalance, "trial balance", 1, Reports::get_trial_balance(db, 1))
+REPORT_BENCH(BM_ProfitAndLoss, "profit and loss", 1, Reports::get_pnl(db, 1))
+REPORT_BENCH(BM_BalanceSheet, "balance sheet", 1, Reports::get_balance_sheet(db, 1))
 REPORT_BENCH(BM_RatioAnalysis, "ratio analysis", 0, Reports::get_ratio_analysis(db, 1))
 REPORT_BENCH(BM_CashFlow, "cash flow", 0, Reports::get_cash_flow(db, 1))
 REPORT_BENCH(BM_StockSummary, "stock summary", 0, Reports::get_stock_summary(db, 1))
-REPORT_BENCH(BM_Outstandings, "outstandings", 0, Reports::get_outstandings(db, 1))
-REPORT_BENCH(BM_Ageing, "ageing analysis", 0, Reports::get_ageing_analysis(db, 1))
-REPORT_BENCH(BM_Dashboard, "dashboard", 10, Reports::get_dashboard(db, 1))
+REPORT_BENCH(BM_Outstandings, "outstandings", 2, Reports::get_outstandings(db, 1))
+REPORT_BENCH(BM_Ageing, "ageing analysis", 2, Reports::get_ageing_analysis(db, 1))
+REPORT_BENCH(BM_Dashboard, "dashboard", 2, Reports::get_dashboard(db, 1))
+// The page always asks for the company's year as an explicit period.
+ReportPeriod year_period(Database& db) {
+    ReportPeriod period;
+    db.with_connection([&](sqlite3* c) {
+        sqlite3_stmt* st = nullptr;
+        sqlite3_prepare_v2(c, "SELECT financial_year_from FROM companies WHERE id = 1", -1, &st, nullptr);
+        if (sqlite3_step(st) == SQLITE_ROW) {
+            const char* text = reinterpret_cast<const char*>(sqlite3_column_text(st, 0));
+            if (auto start = Date::parse_iso(text ? text : "")) {
+                period.from = *start;
+                period.to = start->plus_years(1).plus_days(-1);
+            }
+        }
+        sqlite3_finalize(st);
+    });
+    return period;
+}
+REPORT_BENCH(BM_DashboardPeriod, "dashboard, the page's period", 2,
+             Reports::get_dashboard(db, 1, year_period(db), Date::parse_iso("2026-10-14").value()))
 REPORT_BENCH(BM_DayBookFirstPage, "day book, first page of 100", 0, Reports::get_day_book(db, 1))
 REPORT_BENCH(BM_DayBookDeepPage, "day book, page at offset 5000", 0,
              Reports::get_day_book(db, 1, std::nullopt, int64_t{100}, int64_t{5000}))
@@ -160,6 +179,7 @@ BENCHMARK(BM_StockSummary)->Apply(sizes);
 BENCHMARK(BM_Outstandings)->Apply(sizes);
 BENCHMARK(BM_Ageing)->Apply(sizes);
 BENCHMARK(BM_Dashboard)->Apply(sizes);
+BENCHMARK(BM_DashboardPeriod)->Apply(sizes);
 BENCHMARK(BM_DayBookFirstPage)->Apply(sizes);
 BENCHMARK(BM_DayBookDeepPage)->Apply(sizes);
 BENCHMARK(BM_DayBookOneDay)->Apply(sizes);

@@ -82,8 +82,9 @@ std::vector<PlannedVoucher> plan(int count) {
     for (int i = 1; i <= count; ++i) {
         PlannedVoucher v;
         v.number = "B-" + std::to_string(i);
+        // Within the sample company's current year, which starts 2026-04-01.
         char date[16];
-        std::snprintf(date, sizeof date, "2025%02d%02d", 4 + (i % 9), 1 + (i % 28));
+        std::snprintf(date, sizeof date, "2026%02d%02d", 4 + (i % 9), 1 + (i % 28));
         v.date = date;
         v.party = "Party " + std::to_string(i % 50);
         switch (i % 3) {

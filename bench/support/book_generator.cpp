@@ -238,7 +238,7 @@ private:
             double rate = uniform(1000, 200000) / 100.0;
             double gst = rates[i % 4];
             item->reset();
-            item->bind_all(std::string(name), *units + i % 6, std::string(hsn), gst, qty, rate, round2(qty * rate));
+            item->bind_all(std::string(name), *units + i % 6, std::string(hsn), gst, qty, rate, Money::from_rupees(qty * rate).rupees());
             if (auto r = item->run(); !r.ok()) return r.take_error();
             items_.push_back({sqlite3_last_insert_rowid(db_), rate, gst});
         }
@@ -267,21 +267,21 @@ private:
         for (int i = 0; i < n; ++i) {
             Item& it = pick(items_);
             double qty = uniform(1, 20);
-            double rate = round2(it.rate * (outward ? 1.25 : 0.95));
-            double amount = round2(qty * rate);
+            double rate = Money::from_rupees(it.rate * (outward ? 1.25 : 0.95)).rupees();
+            double amount = Money::from_rupees(qty * rate).rupees();
             lines.push_back({it.id, qty, rate, amount});
             legs.push_back({outward ? pick(sales_) : pick(purchases_), amount, !outward});
             total += amount;
-            tax += round2(amount * it.gst / 100.0);
+            tax += Money::from_rupees(amount * it.gst / 100.0).rupees();
         }
         if (party.local) {
-            double half = round2(tax / 2);
+            double half = Money::from_rupees(tax / 2).rupees();
             legs.push_back({6, half, !outward});
-            legs.push_back({7, round2(tax - half), !outward});
+            legs.push_back({7, Money::from_rupees(tax - half).rupees(), !outward});
         } else {
-            legs.push_back({8, round2(tax), !outward});
+            legs.push_back({8, Money::from_rupees(tax).rupees(), !outward});
         }
-        legs.push_back({party.id, round2(total + tax), outward});
+        legs.push_back({party.id, Money::from_rupees(total + tax).rupees(), outward});
     }
 
     // Settles a party's open bill by reference, or pays on account.
@@ -290,7 +290,7 @@ private:
         double amount;
         Leg party_leg{party.id, 0, !receipt};
         if (!party.open_bill.empty() && chance() < 0.7) {
-            amount = chance() < 0.8 ? party.open_amount : round2(party.open_amount * 0.5);
+            amount = chance() < 0.8 ? party.open_amount : Money::from_rupees(party.open_amount * 0.5).rupees();
             party_leg.ref_type = "Agst Ref";
             party_leg.ref = party.open_bill;
             party.open_bill.clear();
@@ -386,7 +386,7 @@ private:
             }
             double total = 0;
             for (const auto& l : legs) total += l.debit ? l.amount : 0;
-            total = round2(total);
+            total = Money::from_rupees(total).rupees();
 
             head->reset();
             head->bind_all(t, std::string(number), date_of(day), party_id, std::optional<std::string>{}, place,

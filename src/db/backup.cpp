@@ -188,7 +188,7 @@ public:
         return {};
     }
     void close() {
-        if (db_) sqlite3_close_v2(std::exchange(db_, nullptr));
+        if (db_) sqlite::close(std::exchange(db_, nullptr));
     }
     sqlite3* get() const { return db_; }
 
@@ -482,6 +482,14 @@ Result<JsonValue> Database::restore_from_source(RestoreSource& source) {
             return fail("Failed to open restore source stream: " + st.error());
         std::lock_guard<std::mutex> lock(mutex_);
         if (auto st = restore_copy_locked(from.get()); !st.ok()) return st.take_error();
+        // The restore replaced every company's books: each company's trail
+        // records it, so the books say why they changed.
+        (void)sqlite::exec(conn_,
+                           "INSERT INTO audit_trail (company_id, action, voucher_type, voucher_number, amount, user, details) "
+                           "SELECT id, 'RESTORE', '', '', 0.0, 'Admin', "
+                           "'Books restored from a backup file: the books of every company were replaced by the file''s (' || "
+                           "(SELECT COUNT(*) FROM companies) || ' companies, ' || (SELECT COUNT(*) FROM vouchers) || "
+                           "' vouchers, ' || (SELECT COUNT(*) FROM ledgers) || ' ledgers)' FROM companies");
     }
 
     JsonValue out = JsonValue::object();

@@ -7,8 +7,12 @@
 #include <string>
 
 #include "db/database.h"
+#include "db/group_roles.h"
 #include "db/sqlite.h"
+#include "models/financial_year.h"
+#include "models/group_role.h"
 #include "models/money.h"
+#include "models/voucher_kinds.h"
 
 namespace zelvora {
 
@@ -40,112 +44,110 @@ std::string year_start(sqlite3* db, int64_t company_id) {
         .value_or(std::string());
 }
 
-// The side-panel groups, each with the ledgers of the company's group of
-// that name and of its direct sub-groups.
-constexpr const char* kPanelGroups[] = {"Cash-in-Hand", "Bank Accounts", "Sundry Debtors", "Sundry Creditors"};
+// The side panel's figures at the end of the company's financial year,
+// counted as the reports count them: cash and bank by the ledgers' roles
+// (any depth), and the parties (Sundry Debtors and Sundry Creditors, any
+// depth) each on the side of its own balance, so that the panel's debtors
+// and creditors are the outstandings' receivable and payable totals.
+struct PanelFigures {
+    Money cash, bank, receivable, payable;
+};
 
-#define ZELVORA_PANEL_GROUPS                                                                                   \
-    "WITH targets(gid, label) AS ("                                                                            \
-    " SELECT id, name FROM account_groups"                                                                     \
-    "  WHERE name IN ('Cash-in-Hand', 'Bank Accounts', 'Sundry Debtors', 'Sundry Creditors')"                   \
-    " UNION"                                                                                                   \
-    " SELECT c.id, p.name FROM account_groups c JOIN account_groups p ON c.parent_id = p.id"                    \
-    "  WHERE p.company_id = ?1"                                                                                \
-    "    AND p.name IN ('Cash-in-Hand', 'Bank Accounts', 'Sundry Debtors', 'Sundry Creditors')) "
-
-// Adds each group's debit-positive sum, read by `sql` as (label, sum) rows,
-// to `totals`; a failed query adds nothing.
-template <class... Ts>
-void add_group_sums(sqlite3* db, const char* sql, double (&totals)[4], const Ts&... params) {
-    auto st = Statement::prepare(db, sql);
-    if (!st.ok()) return;
-    st->bind_all(params...);
-    double found[4] = {0.0, 0.0, 0.0, 0.0};
+Result<PanelFigures> panel_figures(sqlite3* db, int64_t company_id) {
+    PanelFigures out;
+    auto head = single_value<std::string>(db, "SELECT financial_year_from FROM companies WHERE id = ?1", company_id);
+    const auto start = head ? Date::parse_iso(*head) : std::nullopt;
+    auto read_roles = read_group_roles(db, company_id);
+    if (!read_roles.ok()) return read_roles.take_error();
+    const GroupRoles& roles = *read_roles;
+    // Without a year no voucher counts; the openings still do.
+    const FinancialYear year = financial_year_from(start.value_or(Date()));
+    const std::string sql =
+        std::string("SELECT l.id, l.group_id, COALESCE(g.name, ''), "
+                    "CASE WHEN l.is_debit = 1 THEN l.opening_balance ELSE -l.opening_balance END, "
+                    "COALESCE(m.movement, 0.0) FROM ledgers l LEFT JOIN account_groups g ON g.id = l.group_id "
+                    "LEFT JOIN (SELECT e.ledger_id, TOTAL(CASE WHEN e.is_debit = 1 THEN e.amount ELSE -e.amount END) "
+                    "AS movement FROM voucher_entries e JOIN vouchers v ON v.id = e.voucher_id "
+                    "WHERE v.company_id = ?1 AND v.date BETWEEN ?2 AND ?3 AND ") +
+        kAccountingVoucherSql + " GROUP BY e.ledger_id) m ON m.ledger_id = l.id WHERE l.company_id = ?1";
+    auto st = Statement::prepare(db, sql.c_str());
+    if (!st.ok()) return st.take_error();
+    st->bind_all(company_id, start ? year.start.iso() : std::string("9"), start ? year.end.iso() : std::string("0"));
     auto rows = sqlite::query_all<int>(*st, [&](RowReader& r) {
-        std::string label;
-        double sum = 0.0;
-        r >> label >> sum;
-        for (int i = 0; i < 4; ++i)
-            if (label == kPanelGroups[i]) found[i] += sum;
+        int64_t id = 0, group_id = 0;
+        std::string group_name;
+        std::optional<double> opening;
+        Money movement;
+        r >> id >> group_id >> group_name >> opening >> movement;
+        const Money balance = Money::from_rupees(opening.value_or(0.0)) + movement;
+        const GroupRole role = roles.role_of(group_id, group_name);
+        if (role == GroupRole::CashInHand) out.cash += balance;
+        else if (role == GroupRole::BankAccounts) out.bank += balance;
+        else if (is_party_role(role)) (balance.is_negative() ? out.payable : out.receivable) += balance.abs();
         return 0;
     });
-    if (!rows.ok()) return;
-    for (int i = 0; i < 4; ++i) totals[i] += found[i];
+    if (!rows.ok()) return rows.take_error();
+    return out;
 }
-
-// Debit-positive balances of the four side-panel groups, in the order of
-// kPanelGroups: openings plus the year's movements, one pass over the
-// entries for all four.
-void panel_group_balances(sqlite3* db, int64_t company_id, const std::string& from, double (&totals)[4]) {
-    add_group_sums(db,
-                   ZELVORA_PANEL_GROUPS
-                   "SELECT t.label, COALESCE(SUM(CASE WHEN l.is_debit = 1 THEN l.opening_balance "
-                   "ELSE -l.opening_balance END), 0.0) "
-                   "FROM targets t JOIN ledgers l ON l.group_id = t.gid WHERE l.company_id = ?1 GROUP BY t.label",
-                   totals, company_id);
-    add_group_sums(db,
-                   ZELVORA_PANEL_GROUPS
-                   "SELECT t.label, COALESCE(SUM(CASE WHEN e.is_debit = 1 THEN e.amount ELSE -e.amount END), 0.0) "
-                   "FROM targets t JOIN ledgers l ON l.group_id = t.gid "
-                   "JOIN voucher_entries e ON e.ledger_id = l.id JOIN vouchers v ON v.id = e.voucher_id "
-                   "WHERE v.company_id = ?1 AND v.date >= ?2 GROUP BY t.label",
-                   totals, company_id, from);
-}
-
-#undef ZELVORA_PANEL_GROUPS
 
 int64_t count_or_zero(sqlite3* db, const char* sql) { return single_value<int64_t>(db, sql).value_or(0); }
 
 }  // namespace
 
-Result<BrsReport> Database::get_brs_report_locked(int64_t company_id, int64_t ledger_id) {
+Result<BrsReport> Database::get_brs_report_on(sqlite3* conn, int64_t company_id, int64_t ledger_id) {
     BrsReport report;
     report.bank_name =
-        single_value<std::string>(conn_, "SELECT name FROM ledgers WHERE id = ?1", ledger_id).value_or("Bank Account");
-    const double opening =
-        single_value<double>(conn_, "SELECT opening_balance FROM ledgers WHERE id = ?1", ledger_id).value_or(0.0);
+        single_value<std::string>(conn, "SELECT name FROM ledgers WHERE id = ?1", ledger_id).value_or("Bank Account");
+    const Money opening = Money::from_rupees(
+        single_value<double>(conn, "SELECT opening_balance FROM ledgers WHERE id = ?1", ledger_id).value_or(0.0));
     const bool opening_debit =
-        single_value<int64_t>(conn_, "SELECT is_debit FROM ledgers WHERE id = ?1", ledger_id).value_or(1) != 0;
-    const std::string from = year_start(conn_, company_id);
+        single_value<int64_t>(conn, "SELECT is_debit FROM ledgers WHERE id = ?1", ledger_id).value_or(1) != 0;
+    // The books' balance is the ledger's at the end of the company's year,
+    // as the trial balance has it; without a readable year only the opening.
+    const auto start = Date::parse_iso(year_start(conn, company_id));
+    const FinancialYear year = financial_year_from(start.value_or(Date()));
+    const std::string from = start ? year.start.iso() : std::string("9");
+    const std::string last = start ? year.end.iso() : std::string("0");
 
-    double debits = opening_debit ? opening : 0.0;
-    double credits = opening_debit ? 0.0 : opening;
-    double not_reflected = 0.0;
+    Money book = opening_debit ? opening : -opening;
+    Money not_reflected;
 
     // Entries of the current year, and uncleared ones of any date: a deposit
     // of the closed year that the bank has not yet credited still explains
     // part of the difference, though its amount is already in the opening.
-    auto st = Statement::prepare(
-        conn_,
-        "SELECT e.id, v.id, v.voucher_number, v.voucher_type, v.date, COALESCE(p.name, 'Multiple'), e.amount, "
-        "e.is_debit, e.bank_date, v.date >= ?3 "
-        "FROM voucher_entries e JOIN vouchers v ON v.id = e.voucher_id "
-        "LEFT JOIN ledgers p ON p.id = v.party_ledger_id "
-        "WHERE e.ledger_id = ?2 AND v.company_id = ?1 "
-        "AND (v.date >= ?3 OR e.bank_date IS NULL OR e.bank_date = '') "
-        "ORDER BY v.date DESC, v.id DESC");
+    const std::string sql =
+        std::string("SELECT e.id, v.id, v.voucher_number, v.voucher_type, v.date, COALESCE(p.name, 'Multiple'), "
+                    "e.amount, e.is_debit, e.bank_date, v.date BETWEEN ?3 AND ?4 "
+                    "FROM voucher_entries e JOIN vouchers v ON v.id = e.voucher_id "
+                    "LEFT JOIN ledgers p ON p.id = v.party_ledger_id "
+                    "WHERE e.ledger_id = ?2 AND v.company_id = ?1 AND ") +
+        kAccountingVoucherSql +
+        " AND (v.date BETWEEN ?3 AND ?4 OR ((e.bank_date IS NULL OR e.bank_date = '') AND v.date < ?3)) "
+        "ORDER BY v.date DESC, v.id DESC";
+    auto st = Statement::prepare(conn, sql.c_str());
     if (!st.ok()) return st.take_error();
-    st->bind_all(company_id, ledger_id, from);
+    st->bind_all(company_id, ledger_id, from, last);
     for (;;) {
         auto row = st->step();
         if (!row.ok()) return row.take_error();
         if (!*row) break;
         BrsEntry e;
         bool in_year = false;
+        Money amount;
         RowReader r(*st);
-        r >> e.id >> e.voucher_id >> e.voucher_number >> e.voucher_type >> e.date >> e.party_name >> e.amount >>
+        r >> e.id >> e.voucher_id >> e.voucher_number >> e.voucher_type >> e.date >> e.party_name >> amount >>
             e.is_debit >> e.bank_date >> in_year;
         if (!r.ok()) return r.status().take_error();
+        e.amount = amount.rupees();
         e.is_reconciled = e.bank_date.has_value() && !e.bank_date->empty();
-        if (in_year) (e.is_debit ? debits : credits) += e.amount;
-        if (!e.is_reconciled) not_reflected += e.is_debit ? -e.amount : e.amount;
+        if (in_year) book += e.is_debit ? amount : -amount;
+        if (!e.is_reconciled) not_reflected += e.is_debit ? -amount : amount;
         report.entries.push_back(std::move(e));
     }
 
-    const double book = debits - credits;
-    report.balance_as_per_company_books = round2(book);
-    report.amounts_not_reflected_in_bank = round2(not_reflected);
-    report.balance_as_per_bank = round2(book + not_reflected);
+    report.balance_as_per_company_books = book.rupees();
+    report.amounts_not_reflected_in_bank = not_reflected.rupees();
+    report.balance_as_per_bank = (book + not_reflected).rupees();
     return report;
 }
 
@@ -157,16 +159,15 @@ Result<bool> Database::reconcile_bank_entry_locked(int64_t entry_id, const std::
     return sqlite3_changes(conn_) > 0;
 }
 
-Result<CompanyStats> Database::get_company_stats_locked(int64_t company_id) {
-    const std::string from = year_start(conn_, company_id);
+Result<CompanyStats> Database::get_company_stats_on(sqlite3* conn, int64_t company_id) {
     CompanyStats stats;
-    double balances[4] = {0.0, 0.0, 0.0, 0.0};
-    panel_group_balances(conn_, company_id, from, balances);
-    stats.cash_in_hand = round2(balances[0]);
-    stats.bank_balance = round2(balances[1]);
-    stats.total_debtors = round2(balances[2]);
-    stats.total_creditors = round2(-balances[3]);
-    auto st = Statement::prepare(conn_, "SELECT MAX(date) FROM vouchers WHERE company_id = ?1");
+    if (auto panel = panel_figures(conn, company_id); panel.ok()) {
+        stats.cash_in_hand = panel->cash.rupees();
+        stats.bank_balance = panel->bank.rupees();
+        stats.total_debtors = panel->receivable.rupees();
+        stats.total_creditors = panel->payable.rupees();
+    }
+    auto st = Statement::prepare(conn, "SELECT MAX(date) FROM vouchers WHERE company_id = ?1");
     if (st.ok()) {
         st->bind_all(company_id);
         auto last = sqlite::query_one<std::optional<std::string>>(*st, [](RowReader& r) {
@@ -209,16 +210,30 @@ Result<JsonValue> Database::check_integrity_locked() {
         }
     }
 
+    // The file's own settings, as SQLite reports them.
+    auto page_size = sqlite::query_int64(conn_, "PRAGMA page_size");
+    if (!page_size.ok()) return page_size.take_error();
+    auto mode_st = Statement::prepare(conn_, "PRAGMA journal_mode");
+    if (!mode_st.ok()) return mode_st.take_error();
+    auto mode = sqlite::query_one<std::string>(*mode_st, [](RowReader& r) {
+        std::string m;
+        r >> m;
+        return m;
+    });
+    if (!mode.ok()) return mode.take_error();
+    for (char& c : *mode) c = static_cast<char>(c >= 'a' && c <= 'z' ? c - 'a' + 'A' : c);
+
     JsonValue out = JsonValue::object();
     out["audit_trail_count"] = count_or_zero(conn_, "SELECT count(*) FROM audit_trail");
     out["foreign_key_violations"] = std::move(violations);
     out["integrity_rows"] = std::move(integrity_rows);
     out["ledgers_count"] = count_or_zero(conn_, "SELECT count(*) FROM ledgers");
-    out["page_size"] = 4096;
+    out["page_size"] = *page_size;
+    out["sqlite_version"] = sqlite3_libversion();
     out["status"] = sound ? "ok" : "corrupted";
     out["stock_items_count"] = count_or_zero(conn_, "SELECT count(*) FROM stock_items");
     out["vouchers_count"] = count_or_zero(conn_, "SELECT count(*) FROM vouchers");
-    out["wal_mode"] = "WAL";
+    out["wal_mode"] = std::move(*mode);
     return out;
 }
 

@@ -1,13 +1,17 @@
 #pragma once
-// The books database: one SQLite connection behind one lock, shared by
-// reference count between the server threads.
+// The books database: one writing SQLite connection behind one lock, and a
+// pool of read-only connections beside it, shared by reference count between
+// the server threads.
 //
-// Every public operation takes the lock once, for its whole run, and calls a
-// private *_locked helper; nothing that holds the lock calls a public
-// operation (the lock is not re-entrant). Code that runs SQL of its own
-// (reports, GST, Tally) reaches the connection only through
-// with_connection(), and must not call an operation of the handle from
-// inside it.
+// Every public operation that writes takes the lock once, for its whole run,
+// and calls a private *_locked helper; nothing that holds the lock calls a
+// public operation (the lock is not re-entrant). Operations that only read
+// run on a read connection of their own, without the lock: the file is in
+// WAL mode, so a reader sees one committed state and neither waits for a
+// writer nor holds one up. Code that runs SQL of its own (reports, GST,
+// Tally) reaches a connection only through with_connection() (to write) or
+// with_read_connection() (to read), and must not call an operation of the
+// handle from inside either.
 #include <sqlite3.h>
 
 #include <atomic>
@@ -155,6 +159,21 @@ public:
         return std::forward<F>(f)(conn_);
     }
 
+    // Calls f(sqlite3*) on a read-only connection of the pool, without the
+    // lock, and returns what f returns; a transaction that f leaves open is
+    // rolled back. Books that cannot have a second connection (in memory)
+    // are read on the writer's, under the lock, as with_connection() does.
+    template <class F>
+    auto with_read_connection(F&& f) -> decltype(std::forward<F>(f)(static_cast<sqlite3*>(nullptr))) {
+        Reader reader(*this);
+        if (!reader.conn) return with_connection(std::forward<F>(f));
+        struct OpenTransactionGuard {
+            sqlite3* db;
+            ~OpenTransactionGuard() { roll_back_if_open(db); }
+        } guard{reader.conn};
+        return std::forward<F>(f)(reader.conn);
+    }
+
     // The file this handle was opened on.
     const std::string& path() const { return path_; }
 
@@ -175,18 +194,20 @@ private:
     // The company row and its defaults, inside the caller's transaction.
     static Result<int64_t> insert_company_rows(sqlite3* conn, const Company& company);
 
-    // Companies and masters (masters.cpp).
-    Result<std::vector<Company>> get_companies_locked();
-    Result<Company> get_company_locked(int64_t company_id);
+    // Companies and masters (masters.cpp). The *_on reads run on whichever
+    // connection they are given: a read connection, or the writer's under
+    // the lock.
+    static Result<std::vector<Company>> get_companies_on(sqlite3* conn);
+    static Result<Company> get_company_on(sqlite3* conn, int64_t company_id);
     Result<int64_t> create_company_locked(const Company& company);
     Result<bool> update_company_locked(const Company& company);
-    Result<std::vector<AccountGroup>> get_groups_locked(int64_t company_id);
-    Result<std::vector<Unit>> get_units_locked(int64_t company_id);
-    Result<std::vector<Ledger>> get_ledgers_locked(int64_t company_id);
-    Result<std::optional<Ledger>> get_ledger_by_id_locked(int64_t ledger_id);
-    Result<std::vector<StockItem>> get_stock_items_locked(int64_t company_id);
-    Result<std::vector<Godown>> get_godowns_locked(int64_t company_id);
-    Result<std::vector<CostCentre>> get_cost_centres_locked(int64_t company_id);
+    static Result<std::vector<AccountGroup>> get_groups_on(sqlite3* conn, int64_t company_id);
+    static Result<std::vector<Unit>> get_units_on(sqlite3* conn, int64_t company_id);
+    static Result<std::vector<Ledger>> get_ledgers_on(sqlite3* conn, int64_t company_id);
+    static Result<std::optional<Ledger>> get_ledger_by_id_on(sqlite3* conn, int64_t ledger_id);
+    static Result<std::vector<StockItem>> get_stock_items_on(sqlite3* conn, int64_t company_id);
+    static Result<std::vector<Godown>> get_godowns_on(sqlite3* conn, int64_t company_id);
+    static Result<std::vector<CostCentre>> get_cost_centres_on(sqlite3* conn, int64_t company_id);
     Result<int64_t> create_ledger_locked(const Ledger& ledger);
     Result<int64_t> create_stock_item_locked(const StockItem& item);
     Result<int64_t> create_godown_locked(const Godown& godown);
@@ -197,10 +218,10 @@ private:
     Result<int64_t> get_or_create_stock_item_locked(int64_t company_id, const std::string& name, double rate);
 
     // Vouchers (vouchers.cpp).
-    Result<std::vector<Voucher>> get_vouchers_locked(int64_t company_id, int64_t limit);
-    Result<std::optional<Voucher>> get_voucher_by_id_locked(int64_t voucher_id);
-    Result<std::vector<Voucher>> get_vouchers_between_locked(int64_t company_id, const std::string& from,
-                                                             const std::string& to);
+    static Result<std::vector<Voucher>> get_vouchers_on(sqlite3* conn, int64_t company_id, int64_t limit);
+    static Result<std::optional<Voucher>> get_voucher_by_id_on(sqlite3* conn, int64_t voucher_id);
+    static Result<std::vector<Voucher>> get_vouchers_between_on(sqlite3* conn, int64_t company_id,
+                                                                const std::string& from, const std::string& to);
     Result<int64_t> create_voucher_locked(const Voucher& voucher);
     // The record checks of a new voucher, and its rows (head, lines, audit)
     // written on `conn` inside a transaction that the caller holds open.
@@ -210,9 +231,9 @@ private:
     Result<bool> delete_voucher_locked(int64_t voucher_id);
 
     // Bank reconciliation, company figures, integrity (bank.cpp).
-    Result<BrsReport> get_brs_report_locked(int64_t company_id, int64_t ledger_id);
+    static Result<BrsReport> get_brs_report_on(sqlite3* conn, int64_t company_id, int64_t ledger_id);
     Result<bool> reconcile_bank_entry_locked(int64_t entry_id, const std::optional<std::string>& bank_date);
-    Result<CompanyStats> get_company_stats_locked(int64_t company_id);
+    static Result<CompanyStats> get_company_stats_on(sqlite3* conn, int64_t company_id);
     Result<JsonValue> check_integrity_locked();
 
     // Year end and resets (year_end.cpp).
@@ -235,8 +256,33 @@ private:
     // With the lock held, before the books are replaced.
     void books_replaced_locked() { generation_.fetch_add(1); }
 
+    // A read connection lent from the pool for one operation (none when
+    // the books cannot be read beside the writer), given back on scope exit.
+    struct Reader {
+        explicit Reader(Database& db) : owner(db) { conn = db.take_reader(&generation); }
+        ~Reader() {
+            if (conn) owner.give_back_reader(conn, generation);
+        }
+        Reader(const Reader&) = delete;
+        Reader& operator=(const Reader&) = delete;
+        Database& owner;
+        sqlite3* conn = nullptr;
+        std::uint64_t generation = 0;
+    };
+    // The pool (database.cpp). A connection opened before the books were
+    // last replaced is closed rather than lent or kept.
+    sqlite3* take_reader(std::uint64_t* generation);
+    void give_back_reader(sqlite3* conn, std::uint64_t generation);
+
     std::mutex mutex_;
     sqlite3* conn_ = nullptr;
+    std::mutex readers_mutex_;
+    struct IdleReader {
+        sqlite3* conn;
+        std::uint64_t generation;
+    };
+    std::vector<IdleReader> idle_readers_;
+    bool readers_enabled_ = false;  // set once by open()
     std::string path_;
     std::atomic<std::uint64_t> generation_{0};
     std::chrono::milliseconds restore_busy_limit_{std::chrono::seconds(10)};

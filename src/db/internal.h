@@ -7,6 +7,7 @@
 #include <string>
 
 #include "db/sqlite.h"
+#include "models/group_role.h"
 #include "models/result.h"
 #include "models/voucher.h"
 
@@ -42,13 +43,14 @@ Status run_statement(sqlite3* db, const char* sql, const Ts&... params) {
 Result<int64_t> fallback_group_id(sqlite3* db, int64_t company_id);
 Result<int64_t> fallback_unit_id(sqlite3* db, int64_t company_id);
 
-// Fixed-point with two decimals and every integer digit, however large the
-// amount.
-std::string two_decimals(double x);
+// The company's seeded group of `role`, or nothing when it has none.
+Result<std::optional<int64_t>> group_with_role(sqlite3* db, int64_t company_id, GroupRole role);
 
-// The checks made on a voucher record alone, before the lock is taken:
-// entries present, every amount within what the books can add up, and the
-// balance within the allowance of 0.05, decided in whole paise.
+// The checks made on a voucher record alone, before the lock is taken: a
+// real date, a voucher number and type, at most 10 000 lines, every leg
+// above zero and within what the books hold, a debit and a credit, and the
+// balance within the allowance of 0.05, decided in whole paise. Each
+// refusal names the field.
 Status check_voucher_record(const Voucher& voucher, bool alteration);
 
 // The voucher as it is written for `company_id`: refused when a ledger,

@@ -8,6 +8,7 @@
 #include "db/database.h"
 #include "db/internal.h"
 #include "db/lookup_rules.h"
+#include "db/record_checks.h"
 #include "db/sqlite.h"
 
 namespace zelvora {
@@ -39,7 +40,7 @@ std::string lower_for_keywords(std::string_view name) {
 namespace {
 struct Rule {
     std::initializer_list<std::string_view> keywords;
-    const char* group;
+    GroupRole role;
 };
 
 bool is_letter(char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'); }
@@ -58,42 +59,42 @@ bool has_word(const std::string& lower, std::string_view word) {
 // "Bank Charges" is an expense, not a bank account. Whole words only, since
 // "rent" is also inside "Current".
 const Rule kWordRules[] = {
-    {{"discount received"}, "Indirect Incomes"},
+    {{"discount received"}, GroupRole::IndirectIncomes},
     {{"charge", "charges", "fee", "fees", "commission", "interest paid", "freight", "discount", "rent", "salary",
       "wages"},
-     "Indirect Expenses"},
+     GroupRole::IndirectExpenses},
 };
 // The rules before which the word rules are tested.
-constexpr std::string_view kFirstAfterWords = "Bank Accounts";
+constexpr GroupRole kFirstAfterWords = GroupRole::BankAccounts;
 
 // Tested in order, each keyword of a rule in order; the first hit decides.
 const Rule kRules[] = {
-    {{"sales"}, "Sales Accounts"},
-    {{"purchase"}, "Purchase Accounts"},
-    {{"gst", "tax", "duty", "cess"}, "Duties & Taxes"},
-    {{"bank"}, "Bank Accounts"},
-    {{"cash"}, "Cash-in-Hand"},
-    {{"capital"}, "Capital Account"},
+    {{"sales"}, GroupRole::SalesAccounts},
+    {{"purchase"}, GroupRole::PurchaseAccounts},
+    {{"gst", "tax", "duty", "cess"}, GroupRole::DutiesAndTaxes},
+    {{"bank"}, GroupRole::BankAccounts},
+    {{"cash"}, GroupRole::CashInHand},
+    {{"capital"}, GroupRole::CapitalAccount},
     {{"rent", "salary", "salaries", "power", "electric", "freight", "round off", "depreciation", "expense", "charge",
       "fee", "wages"},
-     "Indirect Expenses"},
-    {{"interest", "discount received", "dividend", "income"}, "Indirect Incomes"},
-    {{"loan", "borrowing"}, "Loans (Liability)"},
-    {{"machinery", "furniture", "computer", "vehicle", "equipment"}, "Fixed Assets"},
+     GroupRole::IndirectExpenses},
+    {{"interest", "discount received", "dividend", "income"}, GroupRole::IndirectIncomes},
+    {{"loan", "borrowing"}, GroupRole::LoansLiability},
+    {{"machinery", "furniture", "computer", "vehicle", "equipment"}, GroupRole::FixedAssets},
 };
 }  // namespace
 
-std::string group_for_ledger_name(std::string_view name, bool is_debit) {
+GroupRole role_for_ledger_name(std::string_view name, bool is_debit) {
     const std::string lower = lower_for_keywords(name);
     for (const auto& rule : kRules) {
-        if (rule.group == kFirstAfterWords)
+        if (rule.role == kFirstAfterWords)
             for (const auto& words : kWordRules)
                 for (auto word : words.keywords)
-                    if (has_word(lower, word)) return words.group;
+                    if (has_word(lower, word)) return words.role;
         for (auto keyword : rule.keywords)
-            if (lower.find(keyword) != std::string::npos) return rule.group;
+            if (lower.find(keyword) != std::string::npos) return rule.role;
     }
-    return is_debit ? "Sundry Debtors" : "Sundry Creditors";
+    return is_debit ? GroupRole::SundryDebtors : GroupRole::SundryCreditors;
 }
 
 }  // namespace lookup_rules
@@ -106,10 +107,10 @@ Result<int64_t> Database::get_or_create_ledger_locked(int64_t company_id, const 
                                     company_id, name);
     if (found.ok() && *found) return **found;
 
-    const std::string group = lookup_rules::group_for_ledger_name(name, is_debit);
+    if (auto refused = db_detail::check_name("name", name); !refused.ok()) return refused.take_error();
+    const GroupRole role = lookup_rules::role_for_ledger_name(name, is_debit);
     int64_t group_id = 0;
-    auto group_found =
-        db_detail::find_id(conn_, "SELECT id FROM account_groups WHERE company_id = ?1 AND name = ?2", company_id, group);
+    auto group_found = db_detail::group_with_role(conn_, company_id, role);
     if (group_found.ok() && *group_found) {
         group_id = **group_found;
     } else {
@@ -132,6 +133,9 @@ Result<int64_t> Database::get_or_create_stock_item_locked(int64_t company_id, co
         conn_, "SELECT id FROM stock_items WHERE company_id = ?1 AND LOWER(name) = LOWER(?2) "
               "ORDER BY name LIMIT 1", company_id, name);
     if (found.ok() && *found) return **found;
+
+    if (auto refused = db_detail::check_name("name", name); !refused.ok()) return refused.take_error();
+    if (auto refused = db_detail::check_amount("rate", rate); !refused.ok()) return refused.take_error();
 
     // The unit whose symbol sorts first byte-wise ("Box" among the default
     // units); the ORDER BY states what the unique index on (company,

@@ -3,6 +3,7 @@
 #include <string_view>
 
 #include "db/database.h"
+#include "db/record_checks.h"
 #include "db/sqlite.h"
 
 namespace zelvora {
@@ -80,58 +81,28 @@ Result<std::vector<T>> list(sqlite3* db, std::string_view sql, Map map, const Ts
     return sqlite::query_all<T>(*st, map);
 }
 
-bool is_unicode_space(std::string_view s, size_t pos, size_t& len) {
-    const auto c = static_cast<unsigned char>(s[pos]);
-    if (c == ' ' || (c >= 0x09 && c <= 0x0d)) {
-        len = 1;
-        return true;
-    }
-    // The non-ASCII white space of Unicode, in UTF-8.
-    static constexpr std::string_view kSpaces[] = {
-        "\xc2\x85", "\xc2\xa0", "\xe1\x9a\x80", "\xe2\x80\x80", "\xe2\x80\x81", "\xe2\x80\x82",
-        "\xe2\x80\x83", "\xe2\x80\x84", "\xe2\x80\x85", "\xe2\x80\x86", "\xe2\x80\x87", "\xe2\x80\x88",
-        "\xe2\x80\x89", "\xe2\x80\x8a", "\xe2\x80\xa8", "\xe2\x80\xa9", "\xe2\x80\xaf", "\xe2\x81\x9f",
-        "\xe3\x80\x80"};
-    for (auto sp : kSpaces) {
-        if (s.substr(pos, sp.size()) == sp) {
-            len = sp.size();
-            return true;
-        }
-    }
-    return false;
-}
-
-// True when the text holds anything but white space.
-bool has_content(std::string_view s) {
-    for (size_t i = 0; i < s.size();) {
-        size_t len = 0;
-        if (!is_unicode_space(s, i, len)) return true;
-        i += len;
-    }
-    return false;
-}
-
 // A registration type outside the four known ones is judged from the GSTIN.
 std::string normalised_registration_type(const Ledger& l) {
     const std::string& t = l.registration_type;
     if (t == "Regular" || t == "Composition" || t == "Unregistered" || t == "Consumer") return t;
-    return l.gstin && has_content(*l.gstin) ? "Regular" : "Unregistered";
+    return l.gstin && db_detail::has_content(*l.gstin) ? "Regular" : "Unregistered";
 }
 
 }  // namespace
 
-Result<std::vector<Company>> Database::get_companies_locked() {
-    return list<Company>(conn_, std::string(kCompanyColumns) + "ORDER BY id ASC", read_company);
+Result<std::vector<Company>> Database::get_companies_on(sqlite3* conn) {
+    return list<Company>(conn, std::string(kCompanyColumns) + "ORDER BY id ASC", read_company);
 }
 
-Result<Company> Database::get_company_locked(int64_t company_id) {
-    auto st = Statement::prepare(conn_, std::string(kCompanyColumns) + "WHERE id = ?1");
+Result<Company> Database::get_company_on(sqlite3* conn, int64_t company_id) {
+    auto st = Statement::prepare(conn, std::string(kCompanyColumns) + "WHERE id = ?1");
     if (!st.ok()) return st.take_error();
     st->bind_all(company_id);
     return sqlite::query_one<Company>(*st, read_company);
 }
 
 Result<bool> Database::update_company_locked(const Company& c) {
+    if (auto s = db_detail::check_company_record(c); !s.ok()) return s.take_error();
     auto st = Statement::prepare(conn_,
                                  "UPDATE companies SET name = ?1, financial_year_from = ?2, books_from = ?3, "
                                  "state = ?4, state_code = ?5, pincode = ?6, gstin = ?7, pan = ?8, "
@@ -143,34 +114,34 @@ Result<bool> Database::update_company_locked(const Company& c) {
     return sqlite3_changes(conn_) > 0;
 }
 
-Result<std::vector<AccountGroup>> Database::get_groups_locked(int64_t company_id) {
-    return list<AccountGroup>(conn_,
+Result<std::vector<AccountGroup>> Database::get_groups_on(sqlite3* conn, int64_t company_id) {
+    return list<AccountGroup>(conn,
                               "SELECT id, company_id, name, parent_id, nature, is_primary FROM account_groups "
                               "WHERE company_id = ?1 ORDER BY name ASC",
                               read_group, company_id);
 }
 
-Result<std::vector<Unit>> Database::get_units_locked(int64_t company_id) {
-    return list<Unit>(conn_,
+Result<std::vector<Unit>> Database::get_units_on(sqlite3* conn, int64_t company_id) {
+    return list<Unit>(conn,
                       "SELECT id, company_id, symbol, formal_name, uqc, decimal_places FROM units "
                       "WHERE company_id = ?1 ORDER BY symbol ASC",
                       read_unit, company_id);
 }
 
-Result<std::vector<Ledger>> Database::get_ledgers_locked(int64_t company_id) {
-    return list<Ledger>(conn_, ZELVORA_LEDGER_SELECT "WHERE l.company_id = ?1 ORDER BY l.name ASC", read_ledger,
+Result<std::vector<Ledger>> Database::get_ledgers_on(sqlite3* conn, int64_t company_id) {
+    return list<Ledger>(conn, ZELVORA_LEDGER_SELECT "WHERE l.company_id = ?1 ORDER BY l.name ASC", read_ledger,
                         company_id);
 }
 
-Result<std::optional<Ledger>> Database::get_ledger_by_id_locked(int64_t ledger_id) {
-    auto st = Statement::prepare(conn_, ZELVORA_LEDGER_SELECT "WHERE l.id = ?1");
+Result<std::optional<Ledger>> Database::get_ledger_by_id_on(sqlite3* conn, int64_t ledger_id) {
+    auto st = Statement::prepare(conn, ZELVORA_LEDGER_SELECT "WHERE l.id = ?1");
     if (!st.ok()) return st.take_error();
     st->bind_all(ledger_id);
     return sqlite::query_optional<Ledger>(*st, read_ledger);
 }
 
-Result<std::vector<StockItem>> Database::get_stock_items_locked(int64_t company_id) {
-    return list<StockItem>(conn_,
+Result<std::vector<StockItem>> Database::get_stock_items_on(sqlite3* conn, int64_t company_id) {
+    return list<StockItem>(conn,
                            "SELECT s.id, s.company_id, s.name, s.stock_group_id, s.unit_id, u.symbol, s.hsn_sac, "
                            "s.taxability, s.gst_rate, s.opening_qty, s.opening_rate, s.opening_val "
                            "FROM stock_items s JOIN units u ON s.unit_id = u.id "
@@ -178,14 +149,14 @@ Result<std::vector<StockItem>> Database::get_stock_items_locked(int64_t company_
                            read_item, company_id);
 }
 
-Result<std::vector<Godown>> Database::get_godowns_locked(int64_t company_id) {
-    return list<Godown>(conn_,
+Result<std::vector<Godown>> Database::get_godowns_on(sqlite3* conn, int64_t company_id) {
+    return list<Godown>(conn,
                         "SELECT id, company_id, name, address FROM godowns WHERE company_id = ?1 ORDER BY id ASC",
                         read_godown, company_id);
 }
 
-Result<std::vector<CostCentre>> Database::get_cost_centres_locked(int64_t company_id) {
-    return list<CostCentre>(conn_,
+Result<std::vector<CostCentre>> Database::get_cost_centres_on(sqlite3* conn, int64_t company_id) {
+    return list<CostCentre>(conn,
                             "SELECT id, company_id, name, category FROM cost_centres WHERE company_id = ?1 "
                             "ORDER BY id ASC",
                             read_cost_centre, company_id);
@@ -201,6 +172,7 @@ Result<int64_t> insert_returning_id(sqlite3* db, Statement& st) {
 }  // namespace
 
 Result<int64_t> Database::create_ledger_locked(const Ledger& l) {
+    if (auto refused = db_detail::check_ledger_record(l); !refused.ok()) return refused.take_error();
     auto st = Statement::prepare(conn_,
                                  "INSERT INTO ledgers (company_id, name, group_id, opening_balance, is_debit, address, "
                                  "state, state_code, pincode, pan, gstin, registration_type, bank_name, account_no, "
@@ -214,6 +186,7 @@ Result<int64_t> Database::create_ledger_locked(const Ledger& l) {
 }
 
 Result<int64_t> Database::create_stock_item_locked(const StockItem& s) {
+    if (auto refused = db_detail::check_stock_item_record(s); !refused.ok()) return refused.take_error();
     auto st = Statement::prepare(conn_,
                                  "INSERT INTO stock_items (company_id, name, stock_group_id, unit_id, hsn_sac, "
                                  "taxability, gst_rate, opening_qty, opening_rate, opening_val) "
@@ -225,6 +198,7 @@ Result<int64_t> Database::create_stock_item_locked(const StockItem& s) {
 }
 
 Result<int64_t> Database::create_godown_locked(const Godown& g) {
+    if (auto refused = db_detail::check_godown_record(g); !refused.ok()) return refused.take_error();
     auto st = Statement::prepare(conn_, "INSERT INTO godowns (company_id, name, address) VALUES (?1, ?2, ?3)");
     if (!st.ok()) return st.take_error();
     st->bind_all(g.company_id, g.name, g.address);
@@ -232,6 +206,7 @@ Result<int64_t> Database::create_godown_locked(const Godown& g) {
 }
 
 Result<int64_t> Database::create_cost_centre_locked(const CostCentre& c) {
+    if (auto refused = db_detail::check_cost_centre_record(c); !refused.ok()) return refused.take_error();
     auto st = Statement::prepare(conn_, "INSERT INTO cost_centres (company_id, name, category) VALUES (?1, ?2, ?3)");
     if (!st.ok()) return st.take_error();
     st->bind_all(c.company_id, c.name, c.category);

@@ -34,7 +34,8 @@ namespace {
 #define ZELVORA_VOUCHERS_INDEXES                                                                       \
     "CREATE INDEX IF NOT EXISTS idx_vouchers_date ON vouchers(company_id, date);\n"                    \
     "CREATE INDEX IF NOT EXISTS idx_vouchers_type ON vouchers(company_id, voucher_type);\n"            \
-    "CREATE INDEX IF NOT EXISTS idx_vouchers_paged ON vouchers(company_id, date DESC, id DESC);\n"
+    "CREATE INDEX IF NOT EXISTS idx_vouchers_paged ON vouchers(company_id, date DESC, id DESC);\n"         \
+    "CREATE INDEX IF NOT EXISTS idx_vouchers_kind ON vouchers(company_id, date, voucher_type);\n"
 
 // Statements run one after another outside a transaction; a table that
 // exists keeps its definition, so the batch also runs on an older file.
@@ -162,6 +163,7 @@ constexpr const char* kSchema =
     "CREATE INDEX IF NOT EXISTS idx_v_entries_vid ON voucher_entries(voucher_id);\n"
     "CREATE INDEX IF NOT EXISTS idx_v_entries_cover ON voucher_entries(voucher_id, ledger_id, is_debit, amount);\n"
     "CREATE INDEX IF NOT EXISTS idx_inv_entries_item ON inventory_entries(stock_item_id);\n"
+    "CREATE INDEX IF NOT EXISTS idx_inv_entries_cover ON inventory_entries(voucher_id, stock_item_id, quantity, amount);\n"
     "CREATE TABLE IF NOT EXISTS audit_trail (\n"
     "    id INTEGER PRIMARY KEY AUTOINCREMENT,\n"
     "    company_id INTEGER NOT NULL REFERENCES companies(id) ON DELETE CASCADE,\n"

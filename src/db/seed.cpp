@@ -2,7 +2,9 @@
 // opening, and new companies with their default chart of accounts.
 #include "db/database.h"
 #include "db/default_chart.h"
+#include "db/group_roles.h"
 #include "db/internal.h"
+#include "db/record_checks.h"
 #include "db/sqlite.h"
 
 namespace zelvora {
@@ -24,6 +26,12 @@ Result<int64_t> fallback_unit_id(sqlite3* db, int64_t company_id) {
     if (!id.ok()) return id.take_error();
     if (!*id) return fail("Company " + std::to_string(company_id) + " has no unit of measure for a stock item");
     return **id;
+}
+
+Result<std::optional<int64_t>> group_with_role(sqlite3* db, int64_t company_id, GroupRole role) {
+    auto roles = read_group_roles(db, company_id);
+    if (!roles.ok()) return roles.take_error();
+    return roles->seeded_group(role);
 }
 
 }  // namespace db_detail
@@ -237,8 +245,10 @@ Status Database::seed_company_defaults(sqlite3* conn, int64_t company_id) {
     if (auto st = insert_groups(conn, company_id, true); !st.ok()) return st;
     if (auto st = insert_units(conn, company_id, true); !st.ok()) return st;
     auto st = Statement::prepare(conn,
-                                 "INSERT OR IGNORE INTO ledgers (company_id, name, group_id, opening_balance, is_debit) "
-                                 "VALUES (?1, ?2, ?3, 0.0, ?4)");
+                                 // The company's own state, so that nothing it books reads as another state's.
+                                 "INSERT OR IGNORE INTO ledgers (company_id, name, group_id, opening_balance, is_debit, "
+                                 "state, state_code) SELECT ?1, ?2, ?3, 0.0, ?4, state, state_code FROM companies "
+                                 "WHERE id = ?1");
     if (!st.ok()) return st.take_error();
     for (const auto& l : kCompanyLedgers) {
         auto group_id = group_or_fallback(conn, company_id, l.group);
@@ -251,6 +261,7 @@ Status Database::seed_company_defaults(sqlite3* conn, int64_t company_id) {
 }
 
 Result<int64_t> Database::insert_company_rows(sqlite3* conn, const Company& c) {
+    if (auto s = db_detail::check_company_record(c); !s.ok()) return s.take_error();
     auto st = Statement::prepare(conn,
                                  "INSERT INTO companies (name, financial_year_from, books_from, state, state_code, "
                                  "pincode, gstin, pan, currency_symbol, phone, email) "

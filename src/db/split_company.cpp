@@ -8,6 +8,7 @@
 #include "db/internal.h"
 #include "db/sqlite.h"
 #include "db/year_close.h"
+#include "models/financial_year.h"
 #include "models/money.h"
 
 namespace zelvora {
@@ -42,8 +43,7 @@ Result<int64_t> same_named_group(sqlite3* db, int64_t company_id, int64_t source
 
 // A copy of the source ledger (its party details too) in the new company,
 // or the same-named default ledger there, holding `closing` (debit-positive).
-Status carry_ledger(sqlite3* db, int64_t company_id, int64_t source_ledger_id, int64_t group_id, double closing) {
-    const double rounded = round2(closing);
+Status carry_ledger(sqlite3* db, int64_t company_id, int64_t source_ledger_id, int64_t group_id, Money closing) {
     return run_statement(db,
                "INSERT INTO ledgers (company_id, name, group_id, opening_balance, is_debit, address, state, "
                "state_code, pincode, pan, gstin, registration_type, bank_name, account_no, ifsc_code, "
@@ -52,7 +52,7 @@ Status carry_ledger(sqlite3* db, int64_t company_id, int64_t source_ledger_id, i
                "bank_name, account_no, ifsc_code, credit_period_days, credit_limit FROM ledgers WHERE id = ?5 "
                "ON CONFLICT (company_id, name) DO UPDATE SET opening_balance = excluded.opening_balance, "
                "is_debit = excluded.is_debit",
-               company_id, group_id, std::fabs(rounded), rounded >= 0, source_ledger_id);
+               company_id, group_id, closing.abs(), !closing.is_negative(), source_ledger_id);
 }
 
 }  // namespace
@@ -63,14 +63,17 @@ Result<JsonValue> Database::split_company(int64_t source_company_id, const Compa
     auto tx = sqlite::Transaction::begin(conn_, "BEGIN IMMEDIATE");
     if (!tx.ok()) return tx.take_error();
 
-    auto source = get_company_locked(source_company_id);
+    auto source = get_company_on(conn_, source_company_id);
     if (!source.ok()) return fail("Company " + std::to_string(source_company_id) + " not found");
-    if (split_date.size() != 10 || split_date[4] != '-' || split_date[7] != '-')
-        return fail("Split date must be YYYY-MM-DD");
-    if (split_date <= source->financial_year_from)
+    const auto split_day = Date::parse_iso(split_date);
+    if (!split_day) return fail("Split date must be a real date written as YYYY-MM-DD");
+    const auto year = financial_year(*source);
+    if (!year) return fail("The company's financial year start is not a date: " + source->financial_year_from);
+    if (*split_day <= year->start)
         return fail("Split date must be after the financial year start " + source->financial_year_from);
 
-    auto figures = db_detail::read_year_close(conn_, source_company_id, source->financial_year_from, split_date);
+    // The books before the split day: its own vouchers go with the new company.
+    auto figures = db_detail::read_year_close(conn_, source_company_id, year->start, split_day->plus_days(-1));
     if (!figures.ok()) return figures.take_error();
 
     auto new_id = insert_company_rows(conn_, company);
@@ -85,11 +88,10 @@ Result<JsonValue> Database::split_company(int64_t source_company_id, const Compa
         if (!group.ok()) return group.take_error();
         // Income and expense ledgers start the new books at zero; their
         // result goes into the reserves.
-        double closing = 0.0;
-        if (figures->reserves && *figures->reserves == i) closing = l.balance - figures->net_profit;
-        else if (l.nature != "Income" && l.nature != "Expenses") closing = figures->carried_closing(l);
+        const Money closing = figures->reserves && *figures->reserves == i ? l.balance - figures->net_profit
+                                                                           : figures->carried_closing(l);
         if (auto st = carry_ledger(conn_, *new_id, l.id, *group, closing); !st.ok()) return st.take_error();
-        if (std::fabs(round2(closing)) >= 0.005) ++carried;
+        if (!closing.is_zero()) ++carried;
     }
     if (!figures->reserves) {
         auto group = find_id(conn_, "SELECT id FROM account_groups WHERE company_id = ?1 AND name = 'Reserves & Surplus'",
@@ -97,12 +99,12 @@ Result<JsonValue> Database::split_company(int64_t source_company_id, const Compa
         if (!group.ok()) return group.take_error();
         auto fallback = db_detail::fallback_group_id(conn_, *new_id);
         if (!*group && !fallback.ok()) return fallback.take_error();
-        const double credit = round2(figures->net_profit);
+        const Money credit = figures->net_profit;
         if (auto st = run_statement(conn_,
                           "INSERT INTO ledgers (company_id, name, group_id, opening_balance, is_debit) "
                           "VALUES (?1, 'Reserves & Surplus', ?2, ?3, ?4) ON CONFLICT (company_id, name) DO UPDATE SET "
                           "opening_balance = excluded.opening_balance, is_debit = excluded.is_debit",
-                          *new_id, group->value_or(*fallback), std::fabs(credit), credit < 0);
+                          *new_id, group->value_or(*fallback), credit.abs(), credit.is_negative());
             !st.ok())
             return st.take_error();
     }
@@ -117,7 +119,7 @@ Result<JsonValue> Database::split_company(int64_t source_company_id, const Compa
                           "SELECT ?1, s.name, NULL, COALESCE((SELECT n.id FROM units n JOIN units u ON u.symbol = n.symbol "
                           "WHERE n.company_id = ?1 AND u.id = s.unit_id), ?2), s.hsn_sac, s.taxability, s.gst_rate, "
                           "?3, ?4, ?5 FROM stock_items s WHERE s.id = ?6",
-                          *new_id, *unit, item.qty, round2(item.rate), round2(item.qty * item.rate), item.id);
+                          *new_id, *unit, item.qty, Money::from_rupees(item.rate), item.value, item.id);
             !st.ok())
             return st.take_error();
         ++items;
@@ -129,7 +131,7 @@ Result<JsonValue> Database::split_company(int64_t source_company_id, const Compa
     out["ledgers_carried_forward"] = carried;
     out["status"] = "success";
     out["stock_items_carried_forward"] = items;
-    out["transferred_net_profit"] = round2(figures->net_profit);
+    out["transferred_net_profit"] = figures->net_profit.rupees();
     return out;
 }
 

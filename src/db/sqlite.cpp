@@ -1,7 +1,10 @@
 #include "db/sqlite.h"
 
 #include <climits>
+#include <memory>
+#include <mutex>
 #include <string>
+#include <unordered_map>
 
 namespace zelvora::sqlite {
 
@@ -240,6 +243,67 @@ void Transaction::rollback() {
         sqlite3_free(err);
     }
     db_ = nullptr;
+}
+
+// --- Statements kept per connection --------------------------------------
+
+namespace {
+
+struct Kept {
+    std::unique_ptr<Statement> statement;
+    bool in_use = false;
+};
+
+std::mutex g_kept_mutex;
+std::unordered_map<sqlite3*, std::unordered_map<const char*, Kept>> g_kept;
+
+}  // namespace
+
+CachedStatement::CachedStatement(Statement own) : own_(std::move(own)) { st_ = &*own_; }
+
+CachedStatement::CachedStatement(CachedStatement&& other) noexcept
+    : own_(std::move(other.own_)), in_use_(std::exchange(other.in_use_, nullptr)) {
+    st_ = own_ ? &*own_ : std::exchange(other.st_, nullptr);
+    other.st_ = nullptr;
+}
+
+CachedStatement::~CachedStatement() {
+    if (!st_) return;
+    st_->reset();
+    if (in_use_) {
+        std::lock_guard<std::mutex> lock(g_kept_mutex);
+        *in_use_ = false;
+    }
+}
+
+Result<CachedStatement> cached(sqlite3* db, const char* sql) {
+    {
+        std::lock_guard<std::mutex> lock(g_kept_mutex);
+        auto& kept = g_kept[db][sql];
+        if (kept.statement && !kept.in_use) {
+            kept.in_use = true;
+            return CachedStatement(kept.statement.get(), &kept.in_use);
+        }
+        if (!kept.statement) {
+            auto st = Statement::prepare(db, sql);
+            if (!st.ok()) return st.take_error();
+            kept.statement = std::make_unique<Statement>(std::move(*st));
+            kept.in_use = true;
+            return CachedStatement(kept.statement.get(), &kept.in_use);
+        }
+    }
+    auto st = Statement::prepare(db, sql);
+    if (!st.ok()) return st.take_error();
+    return CachedStatement(std::move(*st));
+}
+
+void close(sqlite3* db) {
+    if (!db) return;
+    {
+        std::lock_guard<std::mutex> lock(g_kept_mutex);
+        g_kept.erase(db);
+    }
+    sqlite3_close_v2(db);
 }
 
 }  // namespace zelvora::sqlite

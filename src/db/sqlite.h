@@ -226,4 +226,36 @@ Result<int64_t> query_int64(sqlite3* db, const char* sql, const Ts&... params) {
     });
 }
 
+// A statement prepared once on its connection and kept there until the
+// connection is closed through sqlite::close, for the statements that run
+// for every voucher posted (preparing them costs more than running them).
+// `sql` must have static storage: it is the key. The handle resets the
+// statement and clears its bindings when it goes, so between uses it holds
+// no lock and no values; a second use of the same text while the first is
+// still held gets a statement of its own.
+class CachedStatement {
+public:
+    CachedStatement(CachedStatement&& other) noexcept;
+    CachedStatement& operator=(CachedStatement&&) = delete;
+    CachedStatement(const CachedStatement&) = delete;
+    ~CachedStatement();
+
+    Statement& operator*() { return *st_; }
+    Statement* operator->() { return st_; }
+
+private:
+    friend Result<CachedStatement> cached(sqlite3* db, const char* sql);
+    CachedStatement(Statement* kept, bool* in_use) : st_(kept), in_use_(in_use) {}
+    explicit CachedStatement(Statement own);
+
+    std::optional<Statement> own_;
+    Statement* st_ = nullptr;
+    bool* in_use_ = nullptr;
+};
+
+Result<CachedStatement> cached(sqlite3* db, const char* sql);
+
+// Closes a connection, first finalizing the statements kept on it.
+void close(sqlite3* db);
+
 }  // namespace zelvora::sqlite

@@ -26,8 +26,8 @@ constexpr const char* kMaxSequenceSql =
 
 Result<int64_t> Database::next_voucher_sequence(int64_t company_id, const std::string& voucher_type,
                                                 const std::string& prefix) {
-    std::lock_guard<std::mutex> lock(mutex_);
-    auto highest = sqlite::query_int64(conn_, kMaxSequenceSql, company_id, voucher_type, prefix);
+    auto highest = with_read_connection(
+        [&](sqlite3* conn) { return sqlite::query_int64(conn, kMaxSequenceSql, company_id, voucher_type, prefix); });
     if (!highest.ok()) return highest.take_error();
     if (*highest >= INT64_MAX - 1) return fail("No free voucher number is left after " + prefix);
     return *highest + 1;
@@ -35,10 +35,11 @@ Result<int64_t> Database::next_voucher_sequence(int64_t company_id, const std::s
 
 Result<bool> Database::voucher_number_taken(int64_t company_id, const std::string& voucher_type,
                                             const std::string& voucher_number) {
-    std::lock_guard<std::mutex> lock(mutex_);
-    auto count = sqlite::query_int64(
-        conn_, "SELECT COUNT(*) FROM vouchers WHERE company_id = ?1 AND voucher_type = ?2 AND voucher_number = ?3",
-        company_id, voucher_type, voucher_number);
+    auto count = with_read_connection([&](sqlite3* conn) {
+        return sqlite::query_int64(
+            conn, "SELECT COUNT(*) FROM vouchers WHERE company_id = ?1 AND voucher_type = ?2 AND voucher_number = ?3",
+            company_id, voucher_type, voucher_number);
+    });
     if (!count.ok()) return count.take_error();
     return *count > 0;
 }

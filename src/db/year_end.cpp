@@ -1,11 +1,9 @@
 // Financial-year rollover and company resets.
 //
-// The rollover closes one year into the next: the year is the company's
-// financial-year start up to (not including) 1 April of the following
-// year. Vouchers dated from that day on already belong to the new year and
+// The rollover closes one year into the next: the company's financial
+// year, from its start to one year later less one day. Vouchers dated from that day on already belong to the new year and
 // stay out of every figure carried into its openings; the reports count
 // them on top of the openings.
-#include <charconv>
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -16,6 +14,7 @@
 #include "db/internal.h"
 #include "db/sqlite.h"
 #include "db/year_close.h"
+#include "models/financial_year.h"
 #include "models/money.h"
 
 namespace zelvora {
@@ -27,22 +26,6 @@ using sqlite::Statement;
 using db_detail::run_statement;
 using db_detail::is_reserves_name;
 using db_detail::LedgerYear;
-
-constexpr int64_t kDefaultClosedYear = 2026;
-
-// The year of a financial-year start: the text before its first hyphen as
-// a signed 32-bit number (a leading plus allowed), else the default year.
-int64_t closed_year_of(const std::string& from) {
-    std::string_view text(from);
-    text = text.substr(0, text.find('-'));
-    if (!text.empty() && text.front() == '+') text.remove_prefix(1);
-    if (text.empty() || text.front() < '0' || text.front() > '9') return kDefaultClosedYear;
-    int32_t year = 0;
-    auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), year);
-    if (ec != std::errc() || end != text.data() + text.size()) return kDefaultClosedYear;
-    return year;
-}
-
 
 // The company's reserves group, created under its capital group (or group
 // 1) when missing. A failed creation fails the rollover: the reserves
@@ -86,24 +69,26 @@ Result<JsonValue> Database::rollover_financial_year_locked(int64_t company_id) {
         return v;
     });
     if (!company.ok()) return company.take_error();
-    const std::string from = company->first;
+    const auto start = Date::parse_iso(company->first);
+    if (!start) return fail("The company's financial year start is not a date: " + company->first);
+    const FinancialYear closed = financial_year_from(*start);
+    const FinancialYear opened = closed.next();
     const std::string name = company->second;
 
-    const int64_t year = closed_year_of(from);
-    const std::string new_start = std::to_string(year + 1) + "-04-01";
-
-    auto figures = db_detail::read_year_close(conn_, company_id, from, new_start);
+    // Vouchers dated after the closed year's last day already belong to the
+    // new year and stay out of every figure carried into its openings.
+    auto figures = db_detail::read_year_close(conn_, company_id, closed.start, closed.end);
     if (!figures.ok()) return figures.take_error();
     const auto& ledgers = figures->ledgers;
     const auto& items = figures->items;
-    const double net_profit = figures->net_profit;
+    const Money net_profit = figures->net_profit;
     const LedgerYear* reserves = figures->reserves ? &ledgers[*figures->reserves] : nullptr;
 
     if (reserves) {
         // Credit-positive: its opening and own movements of the year, plus the result.
-        const double balance = -reserves->balance + net_profit;
+        const Money balance = -reserves->balance + net_profit;
         if (auto st = run_statement(conn_, "UPDATE ledgers SET opening_balance = ?1, is_debit = ?2 WHERE id = ?3",
-                          balance < 0 ? -balance : balance, balance < 0, reserves->id);
+                          balance.abs(), balance.is_negative(), reserves->id);
             !st.ok())
             return st.take_error();
     } else {
@@ -112,7 +97,7 @@ Result<JsonValue> Database::rollover_financial_year_locked(int64_t company_id) {
         if (auto st = run_statement(conn_,
                           "INSERT INTO ledgers (company_id, name, group_id, opening_balance, is_debit) "
                           "VALUES (?1, 'Reserves & Surplus', ?2, ?3, ?4)",
-                          company_id, *group, net_profit < 0 ? -net_profit : net_profit, net_profit < 0);
+                          company_id, *group, net_profit.abs(), net_profit.is_negative());
             !st.ok())
             return st.take_error();
     }
@@ -120,14 +105,12 @@ Result<JsonValue> Database::rollover_financial_year_locked(int64_t company_id) {
     int32_t carried = 0;
     for (const auto& l : ledgers) {
         if (&l == reserves) continue;
-        Status st;
-        if (l.nature == "Income" || l.nature == "Expenses") {
-            st = run_statement(conn_, "UPDATE ledgers SET opening_balance = 0.0 WHERE id = ?1", l.id);
-        } else {
-            const double closing = figures->carried_closing(l);
-            st = run_statement(conn_, "UPDATE ledgers SET opening_balance = ?1, is_debit = ?2 WHERE id = ?3",
-                     round2(closing < 0 ? -closing : closing), closing >= 0, l.id);
-        }
+        // Income and expense ledgers start the year at nothing, on their side.
+        const Money closing = figures->carried_closing(l);
+        const Status st = l.closes_into_profit()
+                              ? run_statement(conn_, "UPDATE ledgers SET opening_balance = 0.0 WHERE id = ?1", l.id)
+                              : run_statement(conn_, "UPDATE ledgers SET opening_balance = ?1, is_debit = ?2 WHERE id = ?3",
+                                              closing.abs(), !closing.is_negative(), l.id);
         if (!st.ok()) return st.take_error();
         // A second reserves ledger is carried like any other, so that its
         // balance is not lost, but it is not counted.
@@ -138,26 +121,26 @@ Result<JsonValue> Database::rollover_financial_year_locked(int64_t company_id) {
     for (const auto& item : items) {
         if (auto st = run_statement(conn_,
                           "UPDATE stock_items SET opening_qty = ?1, opening_rate = ?2, opening_val = ?3 WHERE id = ?4",
-                          item.qty, round2(item.rate), round2(item.qty * item.rate), item.id);
+                          item.qty, Money::from_rupees(item.rate), item.value, item.id);
             !st.ok())
             return st.take_error();
         ++revalued;
     }
 
     if (auto st = run_statement(conn_, "UPDATE companies SET financial_year_from = ?1, books_from = ?1 WHERE id = ?2",
-                      new_start, company_id);
+                      opened.start.iso(), company_id);
         !st.ok())
         return st.take_error();
     if (auto st = tx->commit(); !st.ok()) return st.take_error();
 
     JsonValue out = JsonValue::object();
-    out["closed_fy"] = std::to_string(year) + "-" + std::to_string(year + 1);
+    out["closed_fy"] = std::to_string(closed.start.year()) + "-" + std::to_string(closed.start.year() + 1);
     out["company"] = name;
     out["ledgers_carried_forward"] = carried;
-    out["new_fy"] = std::to_string(year + 1) + "-" + std::to_string(year + 2);
+    out["new_fy"] = std::to_string(opened.start.year()) + "-" + std::to_string(opened.start.year() + 1);
     out["stock_items_revalued"] = revalued;
     out["success"] = true;
-    out["transferred_net_profit"] = round2(net_profit);
+    out["transferred_net_profit"] = net_profit.rupees();
     return out;
 }
 

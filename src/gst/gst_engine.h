@@ -4,7 +4,7 @@
 //
 // Both returns cover one tax period, a month: every voucher of the company
 // dated in it, however many. Without a period asked for, the month of the
-// company's newest voucher. A failed read of the books is an error:
+// company's newest voucher. Every figure comes from `supplies_of`. A failed read of the books is an error:
 // a return meant for upload must never go out with a stand-in GSTIN or with
 // tables emptied by a read that did not happen.
 #include <cstdint>
@@ -17,6 +17,7 @@
 #include "models/masters.h"
 #include "models/result.h"
 #include "models/voucher.h"
+#include "gst/supplies.h"
 
 namespace zelvora {
 
@@ -39,6 +40,17 @@ struct Gstr1Export {
     std::vector<JsonValue> cdnur;
     JsonValue hsn = JsonValue::object();
     JsonValue doc_issue = JsonValue::object();
+    // Lines the return cannot carry as they stand (an item without an HSN
+    // code, a tax ledger that names no single head): shown on the GST screen
+    // to be mended, never written into the file.
+    std::vector<std::string> to_fix;
+};
+
+// A document of the period that was deleted from the books: the document
+// summary counts it as cancelled.
+struct CancelledDocument {
+    std::string voucher_type;
+    std::string voucher_number;
 };
 
 // "2026-10-14" -> "14-10-2026"; any text that does not split at "-" into
@@ -61,6 +73,13 @@ struct GstPeriod {
 // month of 01 to 12.
 std::optional<GstPeriod> parse_gst_period(std::string_view mmyyyy);
 
+// Every tax period that holds a voucher of the company, newest first.
+Result<std::vector<GstPeriod>> gst_periods(Database& db, int64_t company_id);
+// The company's vouchers deleted from the books, with the date they bore,
+// of the period.
+Result<std::vector<CancelledDocument>> cancelled_documents(Database& db, int64_t company_id,
+                                                           const GstPeriod& period);
+
 class GstEngine {
 public:
     // `period` is "MMYYYY"; any other text is refused.
@@ -69,12 +88,10 @@ public:
     static Result<JsonValue> generate_gstr3b(Database& db, int64_t company_id,
                                              const std::optional<std::string>& period = std::nullopt);
 
-    // The computations alone, over records already read (vouchers newest
-    // first, as the books list them).
-    static Gstr1Export build_gstr1(const Company& company,
-                                   const std::vector<Voucher>& vouchers,
-                                   const std::vector<Ledger>& ledgers);
-    static JsonValue build_gstr3b(const std::vector<Voucher>& vouchers);
+    // The computations alone, over records already read.
+    static Gstr1Export build_gstr1(const GstMasters& masters, const std::vector<Voucher>& vouchers,
+                                   const std::vector<CancelledDocument>& cancelled, const std::string& fp);
+    static JsonValue build_gstr3b(const GstMasters& masters, const std::vector<Voucher>& vouchers);
 };
 
 }  // namespace zelvora

@@ -1,13 +1,13 @@
-// GSTR-1: outward supplies of the period's Sales vouchers, split into B2B,
-// B2CL, B2CS, the HSN summary and the document summary, and the period's
-// credit and debit notes on buyers in the note sections (or netted into
-// B2CS for small unregistered supplies).
+// GSTR-1: outward supplies of the period, from each voucher's supplies:
+// B2B, B2CL and B2CS invoices with one item per rate, the notes on buyers,
+// the HSN summary net of notes and the document summary.
+#include <algorithm>
+#include <cctype>
 #include <cmath>
-#include <cstdio>
 #include <map>
+#include <set>
 #include <string>
 #include <tuple>
-#include <unordered_map>
 
 #include "gst/gst_engine.h"
 #include "gst/gst_words.h"
@@ -17,51 +17,104 @@ namespace zelvora {
 
 namespace {
 
-// B2CS rows are keyed by supply type, place of supply and whole-number rate.
-// An ordered map keeps the rows in ascending key order so that two runs over
-// the same books give the same bytes.
-using B2csKey = std::tuple<std::string, std::string, uint32_t>;
+// Unregistered inter-state invoices above this value are reported one by
+// one (B2CL); smaller ones only in sums (B2CS).
+const Money kB2clLimit = Money::from_paise(100000 * 100);
 
-struct TaxSums {
-    double taxable = 0.0;
-    double cgst = 0.0;
-    double sgst = 0.0;
-    double igst = 0.0;
+int64_t rate_key(double rate) { return static_cast<int64_t>(std::llround(rate * 100.0)); }
+
+struct Sums {
+    Money taxable, igst, cgst, sgst, cess;
+    double qty = 0.0;
+    void add(const RateSupply& r, int sign) {
+        taxable += r.taxable * sign;
+        igst += r.igst * sign;
+        cgst += r.cgst * sign;
+        sgst += r.sgst * sign;
+        cess += r.cess * sign;
+    }
 };
 
-uint32_t to_group_rate(double rate) {
-    double r = std::round(rate);
-    if (std::isnan(r) || r <= 0.0) return 0;
-    if (r >= 4294967295.0) return 4294967295u;
-    return static_cast<uint32_t>(r);
-}
-
-// One rate's figures of an invoice or note; the central and state halves
-// only where the section carries them (B2B and registered notes).
-JsonValue item_detail(const TaxSums& s, double rate, bool with_halves) {
-    JsonValue det = JsonValue::object();
-    if (with_halves) {
-        det["camt"] = round2(s.cgst);
-        det["samt"] = round2(s.sgst);
+// One item per rate; the central and state halves only where the section
+// carries them (B2B and registered notes).
+JsonValue items_of(const VoucherSupplies& s, bool with_halves) {
+    JsonValue list = JsonValue::array();
+    int64_t num = 1;
+    for (const RateSupply& r : s.rates) {
+        JsonValue det = JsonValue::object();
+        if (with_halves) {
+            det["camt"] = r.cgst.rupees();
+            det["samt"] = r.sgst.rupees();
+        }
+        det["csamt"] = r.cess.rupees();
+        det["iamt"] = r.igst.rupees();
+        det["rt"] = r.rate;
+        det["txval"] = r.taxable.rupees();
+        JsonValue item = JsonValue::object();
+        item["itm_det"] = std::move(det);
+        item["num"] = num++;
+        list.push_back(std::move(item));
     }
-    det["csamt"] = 0.0;
-    det["iamt"] = round2(s.igst);
-    det["rt"] = rate;
-    det["txval"] = round2(s.taxable);
-    return det;
+    return list;
 }
 
-JsonValue item_list(JsonValue itm_det) {
-    JsonValue item = JsonValue::object();
-    item["itm_det"] = std::move(itm_det);
-    item["num"] = 1;
-    return JsonValue::array({std::move(item)});
+// Voucher numbers in the order a series runs: runs of digits compare as
+// numbers, so INV-9 comes before INV-10.
+bool number_before(const std::string& a, const std::string& b) {
+    std::size_t i = 0, j = 0;
+    while (i < a.size() && j < b.size()) {
+        const bool da = std::isdigit(static_cast<unsigned char>(a[i])), db = std::isdigit(static_cast<unsigned char>(b[j]));
+        if (da && db) {
+            std::size_t ie = i, je = j;
+            while (ie < a.size() && std::isdigit(static_cast<unsigned char>(a[ie]))) ++ie;
+            while (je < b.size() && std::isdigit(static_cast<unsigned char>(b[je]))) ++je;
+            std::string_view na(a.data() + i, ie - i), nb(b.data() + j, je - j);
+            while (na.size() > 1 && na.front() == '0') na.remove_prefix(1);
+            while (nb.size() > 1 && nb.front() == '0') nb.remove_prefix(1);
+            if (na.size() != nb.size()) return na.size() < nb.size();
+            if (na != nb) return na < nb;
+            i = ie;
+            j = je;
+        } else {
+            if (a[i] != b[j]) return a[i] < b[j];
+            ++i;
+            ++j;
+        }
+    }
+    return a.size() - i < b.size() - j;
 }
 
-std::string doc_number(int64_t n) {
-    char buf[32];
-    std::snprintf(buf, sizeof buf, "INV-%04lld", static_cast<long long>(n < 1 ? 1 : n));
-    return buf;
+struct Series {
+    std::set<std::string> issued;
+    std::set<std::string> cancelled;
+};
+
+// The portal's document kinds: 1 invoices for outward supply, 4 debit
+// notes, 5 credit notes.
+JsonValue doc_issue_of(const std::map<int, Series>& series) {
+    JsonValue det_list = JsonValue::array();
+    for (const auto& [doc_num, s] : series) {
+        std::vector<std::string> all(s.issued.begin(), s.issued.end());
+        for (const auto& n : s.cancelled)
+            if (!s.issued.count(n)) all.push_back(n);
+        if (all.empty()) continue;
+        std::sort(all.begin(), all.end(), number_before);
+        const int64_t cancelled = static_cast<int64_t>(all.size() - s.issued.size());
+        JsonValue docs = JsonValue::object();
+        docs["cancel"] = cancelled;
+        docs["from"] = all.front();
+        docs["net_issue"] = static_cast<int64_t>(s.issued.size());
+        docs["num"] = 1;
+        docs["to"] = all.back();
+        docs["totnum"] = static_cast<int64_t>(all.size());
+        JsonValue det = JsonValue::object();
+        det["doc_num"] = doc_num;
+        det["docs"] = JsonValue::array({std::move(docs)});
+        det_list.push_back(std::move(det));
+    }
+    JsonValue out = JsonValue::object();
+    out["doc_det"] = std::move(det_list);
+    return out;
 }
 
 }  // namespace
@@ -72,168 +125,120 @@ std::string format_gst_date(std::string_view date) {
     return parts->day + "-" + parts->month + "-" + parts->year;
 }
 
-Gstr1Export GstEngine::build_gstr1(const Company& company,
-                                   const std::vector<Voucher>& vouchers,
-                                   const std::vector<Ledger>& ledgers) {
-    std::unordered_map<int64_t, const Ledger*> ledger_by_id;
-    ledger_by_id.reserve(ledgers.size());
-    for (const auto& l : ledgers) ledger_by_id.emplace(l.id, &l);  // first one wins
+Gstr1Export GstEngine::build_gstr1(const GstMasters& masters, const std::vector<Voucher>& given,
+                                   const std::vector<CancelledDocument>& cancelled, const std::string& fp) {
+    // Oldest first, so each buyer's invoices read in the order issued.
+    std::vector<const Voucher*> vouchers;
+    for (const auto& v : given) vouchers.push_back(&v);
+    std::stable_sort(vouchers.begin(), vouchers.end(), [](const Voucher* a, const Voucher* b) {
+        if (a->date != b->date) return a->date < b->date;
+        return a->id.value_or(0) < b->id.value_or(0);
+    });
 
     Gstr1Export ret;
-    ret.fp = "102026";
-    int64_t invoice_count = 0;
-    double total = 0.0;
-    std::map<std::string, JsonValue> b2b_groups;  // ascending buyer GSTIN
-    std::map<B2csKey, TaxSums> b2cs_groups;
+    ret.fp = fp;
+    ret.gstin = masters.company.gstin;
+    Money turnover;
+    std::map<std::string, JsonValue> b2b_groups;   // ascending buyer GSTIN
     std::map<std::string, JsonValue> cdnr_groups;  // ascending buyer GSTIN
-    JsonValue hsn_data = JsonValue::array();
+    std::map<std::tuple<std::string, std::string, int64_t>, std::pair<double, Sums>> b2cs_groups;
+    std::map<std::tuple<std::string, std::string, int64_t>, std::pair<std::string, Sums>> hsn_groups;
+    std::map<int, Series> series;
+    series[1];
 
-    for (const Voucher& v : vouchers) {
-        const bool sale = v.voucher_type == "Sales";
-        const bool note = !sale && gst_detail::is_outward_note(v);
-        if (!sale && !note) continue;
+    for (const Voucher* vp : vouchers) {
+        const Voucher& v = *vp;
+        const VoucherSupplies s = supplies_of(v, masters);
+        if (s.flow != SupplyFlow::Outward) continue;
+        const bool note = s.document != SupplyDocument::Invoice;
+        const bool credit = s.document == SupplyDocument::CreditNote;
+        const int sign = credit ? -1 : 1;
+        series[note ? (credit ? 5 : 4) : 1].issued.insert(v.voucher_number);
 
-        // Newest first, so the period ends up that of the oldest invoice.
-        auto parts = gst_detail::split3(v.date);
-        if (sale && parts) ret.fp = parts->month + parts->year;
+        for (const auto& name : s.unread_tax_ledgers)
+            ret.to_fix.push_back(v.voucher_type + " " + v.voucher_number + ": the tax ledger \"" + name +
+                                 "\" names no single one of IGST, CGST, SGST or cess, so its amount is left out");
+        if (v.inventory.empty() && !s.taxable().is_zero())
+            ret.to_fix.push_back(v.voucher_type + " " + v.voucher_number +
+                                 ": no item lines, so its value has no HSN code in the HSN summary");
 
-        const Ledger* party = nullptr;
-        if (v.party_ledger_id) {
-            auto it = ledger_by_id.find(*v.party_ledger_id);
-            if (it != ledger_by_id.end()) party = it->second;
-        }
-        std::string buyer_gstin = (party && party->gstin) ? *party->gstin : std::string();
-
-        std::string pos;
-        if (v.place_of_supply) pos = *v.place_of_supply;
-        else if (party && party->state_code) pos = *party->state_code;
-        else pos = "07";
-        const bool intra = pos == company.state_code;
-
-        TaxSums s;
-        for (const VoucherEntry& e : v.entries) {
-            if (!e.ledger_name || gst_detail::is_party_entry(v, e)) continue;
-            switch (gst_detail::gstr1_word(*e.ledger_name)) {
-                case gst_detail::Word::Sales: s.taxable += e.amount; break;
-                case gst_detail::Word::Cgst: s.cgst += e.amount; break;
-                case gst_detail::Word::Sgst: s.sgst += e.amount; break;
-                case gst_detail::Word::Igst: s.igst += e.amount; break;
-                case gst_detail::Word::None: break;
-            }
-        }
-        if (sale && s.taxable == 0.0) {
-            // No sales ledger in the entries: read the total as 18% inclusive.
-            // A note counts only what its lines say, as GSTR-3B nets it.
-            s.taxable = v.total_amount / 1.18;
-            double tax = v.total_amount - s.taxable;
-            if (intra) {
-                s.cgst = tax * 0.5;
-                s.sgst = tax * 0.5;
-            } else {
-                s.igst = tax;
-            }
-        }
-
-        double invoice_rate;
-        double group_rate;
-        if (!v.inventory.empty()) {
-            invoice_rate = v.inventory.front().gst_rate.value_or(18.0);
-            group_rate = std::round(invoice_rate);
-        } else if (s.taxable > 0.0) {
-            invoice_rate = std::round((s.cgst + s.sgst + s.igst) / s.taxable * 100.0);
-            group_rate = invoice_rate;
-        } else {
-            invoice_rate = group_rate = 18.0;
-        }
-
+        const std::string idt = format_gst_date(v.date);
+        const bool large_unregistered = !s.registered_party() && !s.intra_state && s.invoice_value > kB2clLimit;
         if (note) {
-            // A credit note lowers the supplies, a debit note raises them;
-            // the note sections carry positive amounts with the note's kind.
-            const std::string idt = format_gst_date(v.date);
-            const bool credit = v.voucher_type == "Credit Note";
             JsonValue nt = JsonValue::object();
             nt["nt_dt"] = idt;
             nt["nt_num"] = v.voucher_number;
             nt["ntty"] = credit ? "C" : "D";
-            nt["pos"] = pos;
-            nt["val"] = round2(v.total_amount);
-            if (buyer_gstin.size() == 15) {
+            nt["pos"] = s.place_of_supply;
+            nt["val"] = s.invoice_value.rupees();
+            if (s.registered_party()) {
                 nt["inv_typ"] = "R";
-                nt["itms"] = item_list(item_detail(s, invoice_rate, true));
+                nt["itms"] = items_of(s, true);
                 nt["rchrg"] = "N";
-                auto [it, fresh] = cdnr_groups.try_emplace(buyer_gstin, JsonValue::array());
+                auto [it, fresh] = cdnr_groups.try_emplace(s.party_gstin, JsonValue::array());
                 it->second.push_back(std::move(nt));
-            } else if (!intra && v.total_amount > 100000.0) {
-                nt["itms"] = item_list(item_detail(s, invoice_rate, false));
+            } else if (large_unregistered) {
+                nt["itms"] = items_of(s, false);
                 nt["typ"] = "B2CL";
                 ret.cdnur.push_back(std::move(nt));
             } else {
-                const double sign = credit ? -1.0 : 1.0;
-                TaxSums& g = b2cs_groups[B2csKey{intra ? "INTRA" : "INTER", pos, to_group_rate(group_rate)}];
-                g.taxable += sign * s.taxable;
-                g.cgst += sign * s.cgst;
-                g.sgst += sign * s.sgst;
-                g.igst += sign * s.igst;
+                for (const RateSupply& r : s.rates) {
+                    auto& g = b2cs_groups[{s.intra_state ? "INTRA" : "INTER", s.place_of_supply, rate_key(r.rate)}];
+                    g.first = r.rate;
+                    g.second.add(r, sign);
+                }
             }
-            continue;
-        }
-
-        const std::string idt = format_gst_date(v.date);
-        if (buyer_gstin.size() == 15) {
-            JsonValue inv = JsonValue::object();
-            inv["idt"] = idt;
-            inv["inum"] = v.voucher_number;
-            inv["inv_typ"] = "R";
-            inv["itms"] = item_list(item_detail(s, invoice_rate, true));
-            inv["pos"] = pos;
-            inv["rchrg"] = "N";
-            inv["val"] = round2(v.total_amount);
-            auto [it, fresh] = b2b_groups.try_emplace(buyer_gstin, JsonValue::array());
-            it->second.push_back(std::move(inv));
-        } else if (!intra && v.total_amount > 100000.0) {
-            JsonValue inv = JsonValue::object();
-            inv["idt"] = idt;
-            inv["inum"] = v.voucher_number;
-            inv["itms"] = item_list(item_detail(s, invoice_rate, false));
-            inv["val"] = round2(v.total_amount);
-            JsonValue el = JsonValue::object();
-            el["inv"] = JsonValue::array({std::move(inv)});
-            el["pos"] = pos;
-            ret.b2cl.push_back(std::move(el));
         } else {
-            TaxSums& g = b2cs_groups[B2csKey{intra ? "INTRA" : "INTER", pos, to_group_rate(group_rate)}];
-            g.taxable += s.taxable;
-            g.cgst += s.cgst;
-            g.sgst += s.sgst;
-            g.igst += s.igst;
-        }
-
-        for (const InventoryEntry& line : v.inventory) {
-            const double rate = line.gst_rate.value_or(18.0);
-            double c = 0.0, sg = 0.0, ig = 0.0;
-            if (intra) {
-                c = rate * 0.5 * line.amount / 100.0;
-                sg = c;
+            turnover += s.invoice_value;
+            if (s.registered_party()) {
+                JsonValue inv = JsonValue::object();
+                inv["idt"] = idt;
+                inv["inum"] = v.voucher_number;
+                inv["inv_typ"] = "R";
+                inv["itms"] = items_of(s, true);
+                inv["pos"] = s.place_of_supply;
+                inv["rchrg"] = "N";
+                inv["val"] = s.invoice_value.rupees();
+                auto [it, fresh] = b2b_groups.try_emplace(s.party_gstin, JsonValue::array());
+                it->second.push_back(std::move(inv));
+            } else if (large_unregistered) {
+                JsonValue inv = JsonValue::object();
+                inv["idt"] = idt;
+                inv["inum"] = v.voucher_number;
+                inv["itms"] = items_of(s, false);
+                inv["val"] = s.invoice_value.rupees();
+                JsonValue el = JsonValue::object();
+                el["inv"] = JsonValue::array({std::move(inv)});
+                el["pos"] = s.place_of_supply;
+                ret.b2cl.push_back(std::move(el));
             } else {
-                ig = rate * line.amount / 100.0;
+                for (const RateSupply& r : s.rates) {
+                    auto& g = b2cs_groups[{s.intra_state ? "INTRA" : "INTER", s.place_of_supply, rate_key(r.rate)}];
+                    g.first = r.rate;
+                    g.second.add(r, 1);
+                }
             }
-            JsonValue h = JsonValue::object();
-            h["camt"] = round2(c);
-            h["csamt"] = 0.0;
-            h["desc"] = line.item_name.value_or("");
-            h["hsn_sc"] = line.hsn_sac.value_or("1006");
-            h["iamt"] = round2(ig);
-            h["num"] = static_cast<int64_t>(hsn_data.size() + 1);
-            h["qty"] = line.quantity;
-            h["samt"] = round2(sg);
-            h["txval"] = round2(line.amount);
-            h["uqc"] = "BOX";
-            h["val"] = round2(line.amount + ig + c + sg);
-            hsn_data.push_back(std::move(h));
         }
 
-        ++invoice_count;
-        total += v.total_amount;
+        // The HSN summary: every item line, notes netted.
+        for (const ItemSupply& item : s.items) {
+            if (item.hsn.empty()) {
+                ret.to_fix.push_back(v.voucher_type + " " + v.voucher_number + ": item \"" + item.name +
+                                     "\" has no HSN code");
+                continue;
+            }
+            auto& g = hsn_groups[{item.hsn, item.uqc, rate_key(item.rate)}];
+            if (g.first.empty()) g.first = item.name;
+            RateSupply r;
+            r.rate = item.rate;
+            r.taxable = item.taxable;
+            r.igst = item.igst;
+            r.cgst = item.cgst;
+            r.sgst = item.sgst;
+            r.cess = item.cess;
+            g.second.add(r, sign);
+            g.second.qty += sign * item.quantity;
+        }
     }
 
     for (auto& [ctin, invoices] : b2b_groups) {
@@ -249,35 +254,47 @@ Gstr1Export GstEngine::build_gstr1(const Company& company,
         ret.cdnr.push_back(std::move(el));
     }
     for (const auto& [key, g] : b2cs_groups) {
+        const Sums& t = g.second;
         JsonValue el = JsonValue::object();
-        el["camt"] = round2(g.cgst);
-        el["csamt"] = 0.0;
-        el["iamt"] = round2(g.igst);
+        el["camt"] = t.cgst.rupees();
+        el["csamt"] = t.cess.rupees();
+        el["iamt"] = t.igst.rupees();
         el["pos"] = std::get<1>(key);
-        el["rt"] = static_cast<double>(std::get<2>(key));
-        el["samt"] = round2(g.sgst);
+        el["rt"] = g.first;
+        el["samt"] = t.sgst.rupees();
         el["sply_ty"] = std::get<0>(key);
-        el["txval"] = round2(g.taxable);
+        el["txval"] = t.taxable.rupees();
         ret.b2cs.push_back(std::move(el));
+    }
+    JsonValue hsn_data = JsonValue::array();
+    for (const auto& [key, g] : hsn_groups) {
+        const Sums& t = g.second;
+        JsonValue h = JsonValue::object();
+        h["camt"] = t.cgst.rupees();
+        h["csamt"] = t.cess.rupees();
+        h["desc"] = g.first;
+        h["hsn_sc"] = std::get<0>(key);
+        h["iamt"] = t.igst.rupees();
+        h["num"] = static_cast<int64_t>(hsn_data.size() + 1);
+        // Quantities add as doubles; three decimals is what the portal takes.
+        h["qty"] = std::round(t.qty * 1000.0) / 1000.0;
+        h["rt"] = static_cast<double>(std::get<2>(key)) / 100.0;
+        h["samt"] = t.sgst.rupees();
+        h["txval"] = t.taxable.rupees();
+        h["uqc"] = std::get<1>(key);
+        h["val"] = (t.taxable + t.igst + t.cgst + t.sgst + t.cess).rupees();
+        hsn_data.push_back(std::move(h));
     }
     ret.hsn = JsonValue::object();
     ret.hsn["data"] = std::move(hsn_data);
 
-    JsonValue docs = JsonValue::object();
-    docs["cancel"] = 0;
-    docs["from"] = "INV-0001";
-    docs["net_issue"] = invoice_count;
-    docs["num"] = 1;
-    docs["to"] = doc_number(invoice_count);
-    docs["totnum"] = invoice_count;
-    JsonValue det = JsonValue::object();
-    det["doc_num"] = 1;
-    det["docs"] = JsonValue::array({std::move(docs)});
-    ret.doc_issue = JsonValue::object();
-    ret.doc_issue["doc_det"] = JsonValue::array({std::move(det)});
-
-    ret.gstin = company.gstin;
-    ret.gt = round2(total);
+    for (const CancelledDocument& d : cancelled) {
+        if (d.voucher_type == "Sales") series[1].cancelled.insert(d.voucher_number);
+        else if (d.voucher_type == "Credit Note") series[5].cancelled.insert(d.voucher_number);
+        else if (d.voucher_type == "Debit Note" && series.count(4)) series[4].cancelled.insert(d.voucher_number);
+    }
+    ret.doc_issue = doc_issue_of(series);
+    ret.gt = turnover.rupees();
     ret.cur_gt = ret.gt;
     return ret;
 }

@@ -1,4 +1,5 @@
-// GSTR-3B: outward tax (table 3.1) and input tax credit (table 4).
+// GSTR-3B: outward tax (table 3.1) and input tax credit (table 4), from each
+// voucher's supplies, so that table 3.1 is GSTR-1 net of its notes.
 #include <algorithm>
 #include <cctype>
 
@@ -11,17 +12,13 @@ namespace zelvora {
 namespace {
 
 struct Heads {
-    double igst = 0.0;
-    double cgst = 0.0;
-    double sgst = 0.0;
-
-    double* pick(gst_detail::Word w) {
-        switch (w) {
-            case gst_detail::Word::Igst: return &igst;
-            case gst_detail::Word::Cgst: return &cgst;
-            case gst_detail::Word::Sgst: return &sgst;
-            default: return nullptr;
-        }
+    Money taxable, igst, cgst, sgst, cess;
+    void add(const VoucherSupplies& s, int sign) {
+        taxable += s.taxable() * sign;
+        igst += s.igst() * sign;
+        cgst += s.cgst() * sign;
+        sgst += s.sgst() * sign;
+        cess += s.cess() * sign;
     }
 };
 
@@ -35,68 +32,46 @@ bool is_blocked_purchase(const Voucher& v) {
     return gst_detail::contains(lower, "blocked itc");
 }
 
-// Notes are subtracted from the final sums rather than from the running
-// ones: the window is newest first, so a note is usually met before the
-// invoice it reverses, and flooring on the way would throw its amount away.
-double net(double added, double lowered) { return round2(std::max(added - lowered, 0.0)); }
+// Notes are netted in the final sums, whatever their order in the month;
+// a month whose notes outweigh its supplies reports nothing, never a
+// negative figure.
+double floored(Money m) { return std::max(m, Money::zero()).rupees(); }
 
-JsonValue tax_block(double igst, double cgst, double sgst) {
+JsonValue tax_block(const Heads& h) {
     JsonValue o = JsonValue::object();
-    o["cess"] = 0.0;
-    o["cgst"] = cgst;
-    o["igst"] = igst;
-    o["sgst"] = sgst;
+    o["cess"] = floored(h.cess);
+    o["cgst"] = floored(h.cgst);
+    o["igst"] = floored(h.igst);
+    o["sgst"] = floored(h.sgst);
     return o;
 }
 
 }  // namespace
 
-JsonValue GstEngine::build_gstr3b(const std::vector<Voucher>& vouchers) {
-    double out_taxable = 0.0, out_taxable_less = 0.0;
-    Heads out, out_less, eligible, eligible_less, blocked;
-
+JsonValue GstEngine::build_gstr3b(const GstMasters& masters, const std::vector<Voucher>& vouchers) {
+    Heads out, eligible, blocked;
     for (const Voucher& v : vouchers) {
-        const std::string& type = v.voucher_type;
-        // A debit note raised on a buyer adds to the outward supplies as a
-        // sale does; only one returning a purchase lowers input credit.
-        const bool sales = type == "Sales" || (type == "Debit Note" && gst_detail::is_outward_note(v));
-        const bool purchase = type == "Purchase";
-        const bool debit_note = type == "Debit Note" && !sales;
-        const bool credit_note = type == "Credit Note";
-        if (!sales && !purchase && !debit_note && !credit_note) continue;
-        const bool blocked_itc = purchase && is_blocked_purchase(v);
-
-        for (const VoucherEntry& e : v.entries) {
-            if (!e.ledger_name || gst_detail::is_party_entry(v, e)) continue;
-            const auto word = gst_detail::gstr3b_word(*e.ledger_name, sales || credit_note);
-            if (word == gst_detail::Word::None) continue;
-            if (sales || credit_note) {
-                if (word == gst_detail::Word::Sales) {
-                    (sales ? out_taxable : out_taxable_less) += e.amount;
-                } else {
-                    *(sales ? out : out_less).pick(word) += e.amount;
-                }
-            } else if (purchase) {
-                *(blocked_itc ? blocked : eligible).pick(word) += e.amount;
-            } else {  // debit note
-                *eligible_less.pick(word) += e.amount;
-            }
+        const VoucherSupplies s = supplies_of(v, masters);
+        if (s.flow == SupplyFlow::Outward) {
+            out.add(s, s.document == SupplyDocument::CreditNote ? -1 : 1);
+        } else if (s.flow == SupplyFlow::Inward) {
+            if (s.document == SupplyDocument::Invoice)
+                (is_blocked_purchase(v) ? blocked : eligible).add(s, 1);
+            else
+                eligible.add(s, -1);  // a return or a price cut lowers the credit taken
         }
     }
 
-    JsonValue supplies = tax_block(net(out.igst, out_less.igst), net(out.cgst, out_less.cgst),
-                                   net(out.sgst, out_less.sgst));
-    supplies["total_taxable_value"] = net(out_taxable, out_taxable_less);
+    JsonValue supplies = tax_block(out);
+    supplies["total_taxable_value"] = floored(out.taxable);
     JsonValue t31 = JsonValue::object();
     t31["outward_taxable_supplies"] = std::move(supplies);
     t31["title"] = "Details of Outward Supplies and inward supplies liable to reverse charge";
 
-    JsonValue itc = tax_block(net(eligible.igst, eligible_less.igst), net(eligible.cgst, eligible_less.cgst),
-                              net(eligible.sgst, eligible_less.sgst));
+    JsonValue itc = tax_block(eligible);
     JsonValue ineligible = JsonValue::object();
-    ineligible["as_per_section_17_5"] =
-        tax_block(round2(blocked.igst), round2(blocked.cgst), round2(blocked.sgst));
-    ineligible["others"] = tax_block(0.0, 0.0, 0.0);
+    ineligible["as_per_section_17_5"] = tax_block(blocked);
+    ineligible["others"] = tax_block(Heads{});
     JsonValue t4 = JsonValue::object();
     t4["all_other_itc"] = itc;
     t4["ineligible_itc_table_4d"] = std::move(ineligible);

@@ -113,6 +113,8 @@ int run_zelvora() {
     // A copy of this program that was killed (during a restore, say) leaves
     // its private temporary folders behind, each holding a copy of the books.
     platform::remove_leftover_temp_folders();
+    // Before any thread starts: the servers' threads share a few pools.
+    platform::bound_allocator_pools();
 
     const fs::path data = prepare_data_folder(platform::executable_folder());
     const std::string db_path = (data / "zelvora.sqlite").string();

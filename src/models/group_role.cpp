@@ -154,4 +154,12 @@ std::vector<int64_t> GroupRoles::groups_with(std::initializer_list<GroupRole> ro
     return ids;
 }
 
+std::optional<int64_t> GroupRoles::seeded_group(GroupRole role) const {
+    std::optional<int64_t> best;
+    if (role == GroupRole::None) return best;
+    for (const auto& [id, node] : nodes_)
+        if (role_of_seeded_name(node.name) == role && (!best || id < *best)) best = id;
+    return best;
+}
+
 }  // namespace zelvora

@@ -98,6 +98,10 @@ public:
     const std::string* name_of(int64_t group_id) const;
     // Ids of every known group with one of the given roles.
     std::vector<int64_t> groups_with(std::initializer_list<GroupRole> roles) const;
+    // The group that gives `role` itself (the seeded group, not one under
+    // it), the lowest id when there are several; nothing when the company
+    // has none. Where a new master of that role is filed.
+    std::optional<int64_t> seeded_group(GroupRole role) const;
 
 private:
     struct Node {

@@ -13,12 +13,24 @@
 
 #include "models/json_reader.h"
 #include "models/json_writer.h"
+#include "models/money.h"
 #include "models/record_fields.h"
 
 namespace zelvora::json_detail {
 
 template <class T>
 bool read_field(Reader& rd, T& out);
+
+// A money field is held to the paisa from the moment it is read (halves
+// away from zero); a figure beyond what the books hold is left as written,
+// for the books' own check to refuse by its real size.
+template <class T>
+void round_if_money(std::string_view key, T& field) {
+    if constexpr (std::is_same_v<T, double>) {
+        if (is_money_field(key))
+            if (auto m = Money::exact_from_rupees(field)) field = m->rupees();
+    }
+}
 
 template <class T>
 constexpr std::string_view integer_words() {
@@ -124,6 +136,7 @@ bool read_object(Reader& rd, R& out) {
                 } else {
                     seen |= bit;
                     ok = rd.parse_colon() && read_field(rd, field);
+                    if (ok) round_if_money(name, field);
                 }
             }
             ++index;
@@ -139,7 +152,7 @@ bool read_positional(Reader& rd, R& out) {
     bool first = true;
     bool ended = false;
     bool ok = true;
-    visit_fields(out, [&](std::string_view, auto& field) {
+    visit_fields(out, [&](std::string_view name, auto& field) {
         if (!ok || ended) return;
         int c = rd.peek_ws();
         if (c == ']') {
@@ -166,6 +179,7 @@ bool read_positional(Reader& rd, R& out) {
         }
         first = false;
         ok = read_field(rd, field);
+        if (ok) round_if_money(name, field);
     });
     if (!ok) return false;
     int c = rd.peek_ws();

@@ -85,9 +85,6 @@ private:
     int64_t paise_ = 0;
 };
 
-// Rupees rounded to the paisa, for figures that leave as a double (JSON).
-inline double round2(double rupees) { return Money::from_rupees(rupees).rupees(); }
-
 // The value of an item's opening quantity: its stored opening value, kept
 // exact across year ends (quantity x rounded rate would drift by paise).
 // An opening value left at 0 beside a quantity and a rate was never filled

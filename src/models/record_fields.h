@@ -32,6 +32,14 @@ concept FieldRecord = requires {
     { record_name(std::type_identity<T>{}) } -> std::convertible_to<std::string_view>;
 };
 
+// The fields of the input records that hold money in rupees: rounded to the
+// paisa as they are read. Rates (a price per unit may carry finer
+// fractions), quantities and percentages are not money.
+constexpr bool is_money_field(std::string_view key) {
+    return key == "amount" || key == "total_amount" || key == "opening_balance" || key == "credit_limit" ||
+           key == "opening_val";
+}
+
 // ---- Masters ----
 
 ZELVORA_RECORD(Company) {

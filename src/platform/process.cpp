@@ -2,6 +2,7 @@
 
 #include <signal.h>
 #include <fcntl.h>
+#include <malloc.h>
 #include <spawn.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -18,6 +19,8 @@ extern char** environ;
 namespace zelvora::platform {
 
 namespace fs = std::filesystem;
+
+void bound_allocator_pools() { (void)::mallopt(M_ARENA_MAX, 4); }
 
 fs::path executable_folder() {
     std::error_code ec;

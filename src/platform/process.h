@@ -18,6 +18,12 @@ std::filesystem::path executable_folder();
 // (colon-separated, as in PATH; an empty entry means the current folder).
 std::optional<std::filesystem::path> find_on_path(const std::string& name, const std::string& path_list);
 
+// Keeps the memory allocator to a few pools shared by all threads. By
+// default it gives each thread that allocates a pool of its own, and memory
+// freed into one pool is not reused by the others: with many server threads
+// the resident set then grows far beyond what is in use.
+void bound_allocator_pools();
+
 // The PATH of this process ("" when unset).
 std::string process_path();
 

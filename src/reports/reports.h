@@ -4,11 +4,18 @@
 // whole run (one consistent view of the books, also for the statements built
 // from other statements) and builds a fresh record owned by the caller.
 // None of them may be called while the caller holds the connection lock.
+//
+// A report of "the year" covers the company's financial year, both ends
+// included. With a period, balances stand as they were at its ends: each
+// ledger opens with its balance at the end of the day before `from`,
+// whatever year that falls in, moves by the period's entries and closes
+// with its balance at the end of `to`.
 #include <cstdint>
 #include <optional>
 #include <string>
 #include <vector>
 
+#include "models/date.h"
 #include "models/report_records.h"
 #include "models/result.h"
 
@@ -16,26 +23,29 @@ namespace zelvora {
 
 class Database;
 
-// A range of voucher dates (YYYY-MM-DD), both ends included; an absent end
-// is open.
+// A range of days, both ends included. An absent `from` is the start of the
+// financial year in which `to` falls; an absent `to` the end of the year in
+// which `from` falls; neither is the company's current year. (The day book
+// alone reads an absent end as open.)
 struct ReportPeriod {
-    std::optional<std::string> from;
-    std::optional<std::string> to;
+    std::optional<Date> from;
+    std::optional<Date> to;
     bool empty() const { return !from && !to; }
 };
 
 class Reports {
 public:
     // ---- Financial statements ----
-    static Result<TrialBalanceReport> get_trial_balance(Database& db, int64_t company_id);
-    // The trial balance of the vouchers dated within `period`.
     static Result<TrialBalanceReport> get_trial_balance(Database& db, int64_t company_id,
-                                                        const ReportPeriod& period);
-    static Result<PnLReport> get_pnl(Database& db, int64_t company_id);
-    static Result<BalanceSheetReport> get_balance_sheet(Database& db, int64_t company_id);
-    static Result<RatioAnalysisReport> get_ratio_analysis(Database& db, int64_t company_id);
-    // Never fails: a query that cannot be run counts as 0.
-    static CashFlowReport get_cash_flow(Database& db, int64_t company_id);
+                                                        const ReportPeriod& period = {});
+    static Result<PnLReport> get_pnl(Database& db, int64_t company_id, const ReportPeriod& period = {});
+    // At the period's last day, with the profit of its year up to that day.
+    static Result<BalanceSheetReport> get_balance_sheet(Database& db, int64_t company_id,
+                                                        const ReportPeriod& period = {});
+    static Result<RatioAnalysisReport> get_ratio_analysis(Database& db, int64_t company_id,
+                                                          const ReportPeriod& period = {});
+    // Never fails: a read that cannot be run counts as 0.
+    static CashFlowReport get_cash_flow(Database& db, int64_t company_id, const ReportPeriod& period = {});
 
     // ---- Listings ----
     // Newest first; with a date only that day's vouchers. A negative limit
@@ -56,22 +66,29 @@ public:
                                               const std::optional<std::string>& date);
     static Result<std::vector<AuditTrailRecord>> get_audit_trail(Database& db, int64_t company_id,
                                                                  int64_t limit);
-    static Result<std::vector<StockSummaryRow>> get_stock_summary(Database& db, int64_t company_id);
+    static Result<std::vector<StockSummaryRow>> get_stock_summary(Database& db, int64_t company_id,
+                                                                  const ReportPeriod& period = {});
 
     // ---- Open bills ----
-    static Result<OutstandingReport> get_outstandings(Database& db, int64_t company_id);
+    // The parties' open bills at the end of the period's last day.
+    static Result<OutstandingReport> get_outstandings(Database& db, int64_t company_id,
+                                                      const ReportPeriod& period = {});
+    // Ages in civil days up to `as_of` (the caller's today).
+    static Result<AgeingAnalysisReport> get_ageing_analysis(Database& db, int64_t company_id, Date as_of,
+                                                            const ReportPeriod& period = {});
+    // As above, aged to the machine's local date.
     static Result<AgeingAnalysisReport> get_ageing_analysis(Database& db, int64_t company_id);
 
     // ---- Dashboard ----
     // Never fails: a part that cannot be computed is reported as zeros or
-    // empty lists.
+    // empty lists. Ratios count the days of the year up to the machine's
+    // local date.
     static DashboardReport get_dashboard(Database& db, int64_t company_id);
-    // The dashboard of a period: its balances stand at the period's end (the
-    // year's vouchers up to `to`), its trends, cash movements and trading
-    // figures are those of the vouchers within the period, and the trend
-    // months are those of the financial year in which the period begins.
-    // Views that cannot be made fail the call.
-    static Result<DashboardReport> get_dashboard(Database& db, int64_t company_id, const ReportPeriod& period);
+    // The dashboard of a period: balances at its last day, trends, cash
+    // movements and trading figures of the period; `today` bounds the days
+    // the ratios count.
+    static Result<DashboardReport> get_dashboard(Database& db, int64_t company_id, const ReportPeriod& period,
+                                                 Date today);
 };
 
 }  // namespace zelvora

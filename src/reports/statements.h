@@ -9,6 +9,8 @@
 #include <string>
 #include <vector>
 
+#include "models/date.h"
+#include "models/money.h"
 #include "models/report_records.h"
 #include "models/result.h"
 #include "reports/books.h"
@@ -17,61 +19,75 @@ namespace zelvora::reports_detail {
 
 // ---- Financial statements ----
 
-// Profit and loss figures before rounding.
 struct PnLFigures {
-    double opening_stock = 0.0;
-    double purchases = 0.0;
-    double direct_expenses = 0.0;
-    double sales = 0.0;
-    double closing_stock = 0.0;
-    double direct_incomes = 0.0;
-    double gross_profit = 0.0;
-    double indirect_expenses = 0.0;
-    double indirect_incomes = 0.0;
-    double net_profit = 0.0;
+    Money opening_stock;
+    Money purchases;
+    Money direct_expenses;
+    Money sales;
+    Money closing_stock;
+    Money direct_incomes;
+    Money gross_profit;
+    Money indirect_expenses;
+    Money indirect_incomes;
+    Money net_profit;
 };
 
+// The books' figures of one period, read once.
+struct Basis {
+    LedgerBook book;
+    std::vector<ItemValuation> items;
+};
+Result<Basis> read_basis(sqlite3* db, int64_t company_id, const BookDates& dates,
+                         MonthlyMovements* monthly = nullptr);
+
+// The opening-stock line of the trial balance: the items' value at the
+// start of the year when no stock ledger carries the stock.
+Money opening_stock_line(const Basis& basis);
+
 // `sources`, when given, receives for each row the ledger it comes from
-// (null for the row of the difference in opening balances).
-TrialBalanceReport trial_balance_of(const LedgerBook& book,
-                                    std::vector<const LedgerBalance*>* sources = nullptr);
-Result<PnLFigures> pnl_of(sqlite3* db, int64_t company_id, const LedgerBook& book,
-                          const std::vector<ItemValuation>& items);
-PnLReport rounded(const PnLFigures& f);
-BalanceSheetReport balance_sheet_of(const LedgerBook& book, const PnLFigures& pnl);
+// (null for the rows of the opening stock and of the difference in opening
+// balances).
+TrialBalanceReport trial_balance_of(const Basis& basis, std::vector<const LedgerBalance*>* sources = nullptr);
+PnLFigures pnl_of(const Basis& basis);
+PnLReport to_report(const PnLFigures& f);
+// `ytd`: the books from the start of the year of the balance sheet's date.
+BalanceSheetReport balance_sheet_of(const Basis& ytd);
 RatioAnalysisReport ratios_of(const PnLReport& pnl, const BalanceSheetReport& bs);
 CashFlowReport cash_flow_of(const LedgerBook& book);
 
-Result<TrialBalanceReport> trial_balance(sqlite3* db, int64_t company_id);
-Result<PnLReport> pnl(sqlite3* db, int64_t company_id);
-Result<BalanceSheetReport> balance_sheet(sqlite3* db, int64_t company_id);
-Result<RatioAnalysisReport> ratio_analysis(sqlite3* db, int64_t company_id);
-CashFlowReport cash_flow(sqlite3* db, int64_t company_id);
+Result<TrialBalanceReport> trial_balance(sqlite3* db, int64_t company_id, const ReportPeriod& period);
+Result<PnLReport> pnl(sqlite3* db, int64_t company_id, const ReportPeriod& period);
+Result<BalanceSheetReport> balance_sheet(sqlite3* db, int64_t company_id, const ReportPeriod& period);
+Result<RatioAnalysisReport> ratio_analysis(sqlite3* db, int64_t company_id, const ReportPeriod& period);
+Result<CashFlowReport> cash_flow(sqlite3* db, int64_t company_id, const ReportPeriod& period);
+
+// A ratio or percentage to two places (not money: no paisa rule applies).
+double two_places(double value);
 
 // ---- Listings ----
 
-Result<std::vector<DayBookItem>> day_book(sqlite3* db, int64_t company_id,
-                                          const std::optional<std::string>& date, int64_t limit,
-                                          int64_t offset);
-Result<int64_t> day_book_count(sqlite3* db, int64_t company_id,
+Result<std::vector<DayBookItem>> day_book(sqlite3* db, int64_t company_id, const ReportPeriod& period,
+                                          const std::optional<std::string>& date, int64_t limit, int64_t offset);
+Result<int64_t> day_book_count(sqlite3* db, int64_t company_id, const ReportPeriod& period,
                                const std::optional<std::string>& date);
 Result<std::vector<AuditTrailRecord>> audit_trail(sqlite3* db, int64_t company_id, int64_t limit);
 std::vector<StockSummaryRow> stock_summary_of(const std::vector<ItemValuation>& items);
-Result<std::vector<StockSummaryRow>> stock_summary(sqlite3* db, int64_t company_id);
+Result<std::vector<StockSummaryRow>> stock_summary(sqlite3* db, int64_t company_id, const ReportPeriod& period);
 
 // ---- Open bills ----
 
-Result<OutstandingReport> outstandings(sqlite3* db, int64_t company_id);
-AgeingAnalysisReport ageing_of(const OutstandingReport& report);
-// Approximate day count Y*365 + M*30 + D of a "Y-M-D" text; none when the
-// text is not three whole numbers joined by "-" (or the count overflows).
-std::optional<int64_t> day_number(const std::string& date);
+// The parties' open bills at the end of `dates.to`.
+Result<OutstandingReport> outstandings(sqlite3* db, int64_t company_id, const BookDates& dates);
+Result<OutstandingReport> outstandings(sqlite3* db, int64_t company_id, const ReportPeriod& period);
+// Ages in civil days from `as_of`.
+AgeingAnalysisReport ageing_of(const OutstandingReport& report, Date as_of);
 
 // ---- Dashboard ----
 
-DashboardReport dashboard(sqlite3* db, int64_t company_id);
-// With the trend months of the year beginning at `year_start` in place of the
-// company's own financial year.
-DashboardReport dashboard(sqlite3* db, int64_t company_id, const std::string& year_start);
+// `today` bounds the days the ratios count in a period that is still running.
+Result<DashboardReport> dashboard(sqlite3* db, int64_t company_id, const ReportPeriod& period, Date today);
+
+// "1-Apr-2026" of a date.
+std::string display_date(Date d);
 
 }  // namespace zelvora::reports_detail

@@ -1,5 +1,6 @@
 #include "server/eway_bill.h"
 
+#include "gst/gst_states.h"
 #include "models/money.h"
 #include "platform/utf8.h"
 #include "server/params.h"
@@ -7,12 +8,6 @@
 namespace zelvora {
 
 namespace {
-
-constexpr int64_t kDefaultStateCode = 7;
-constexpr int64_t kDefaultPincode = 110006;
-constexpr int64_t kDefaultHsn = 1006;
-constexpr int64_t kServiceHsn = 9983;
-constexpr double kDefaultGstRate = 18.0;
 
 bool is_white_space(char32_t c) {
     return (c >= 0x09 && c <= 0x0D) || c == 0x20 || c == 0x85 || c == 0xA0 || c == 0x1680 ||
@@ -56,15 +51,6 @@ std::string_view trimmed(std::string_view text) {
     return text.substr(begin, end - begin);
 }
 
-// Length in characters, not bytes: a GSTIN holding a stray non-ASCII letter
-// must not reach fifteen on its byte count.
-std::size_t char_count(std::string_view text) {
-    std::size_t count = 0;
-    char32_t c;
-    for (std::size_t i = 0; i < text.size(); i += char_at(text, i, c)) ++count;
-    return count;
-}
-
 // The value after "name=" up to "&", the end, or a second "name=".
 std::optional<std::string_view> raw_param(std::string_view target, std::string_view key) {
     const auto at = target.find(key);
@@ -82,30 +68,25 @@ std::optional<std::string> decoded_text_param(std::string_view target, std::stri
     return value;
 }
 
-std::optional<int64_t> int_of(const std::optional<std::string>& text) {
+bool six_digits(std::string_view s) {
+    if (s.size() != 6) return false;
+    for (char c : s)
+        if (c < '0' || c > '9') return false;
+    return true;
+}
+
+std::optional<int64_t> pincode_of(const std::optional<std::string>& text) {
     if (!text) return std::nullopt;
-    return parse_int64(*text);
+    const std::string_view t = trimmed(*text);
+    if (!six_digits(t)) return std::nullopt;
+    return parse_int64(t);
 }
 
-int64_t state_code_of(const Company& company) {
-    return parse_int64(company.state_code).value_or(kDefaultStateCode);
-}
-
-JsonValue item(double cgst, int64_t hsn, double igst, int64_t item_no, const char* desc, const std::string& name,
-               double quantity, double taxable) {
-    JsonValue out = JsonValue::object();
-    out["cessRate"] = 0.0;
-    out["cgstRate"] = cgst;
-    out["hsnCode"] = hsn;
-    out["igstRate"] = igst;
-    out["itemNo"] = item_no;
-    out["productDesc"] = desc;
-    out["productName"] = name;
-    out["qtyUnit"] = "NOS";
-    out["quantity"] = quantity;
-    out["sgstRate"] = cgst;
-    out["taxableAmount"] = taxable;
-    return out;
+std::optional<int64_t> hsn_of(std::string_view text) {
+    if (text.empty() || text.size() > 8) return std::nullopt;
+    for (char c : text)
+        if (c < '0' || c > '9') return std::nullopt;
+    return parse_int64(text);
 }
 
 }  // namespace
@@ -117,12 +98,9 @@ EwayTransport eway_transport_from_target(std::string_view target) {
     if (auto v = decoded_text_param(target, "vehicle_no=")) t.vehicle_no = *v;
     if (auto v = decoded_text_param(target, "transporter_name=")) t.transporter_name = *v;
     if (auto v = decoded_text_param(target, "transporter_id=")) t.transporter_id = *v;
-    if (auto v = decoded_text_param(target, "trans_doc_no="))
-        t.trans_doc_no = *v;
-    else
-        t.trans_doc_no = "LR-" + std::to_string(t.voucher_id);
+    if (auto v = decoded_text_param(target, "trans_doc_no=")) t.trans_doc_no = *v;
     if (auto raw = raw_param(target, "trans_distance="))
-        if (auto d = parse_int64(*raw)) t.distance = *d;
+        if (auto d = parse_int64(*raw); d && *d >= 0) t.distance = *d;
     return t;
 }
 
@@ -138,97 +116,101 @@ std::string eway_doc_date(std::string_view date) {
     return std::string(day) + "/" + std::string(month) + "/" + std::string(year);
 }
 
-JsonValue build_eway_bill(const Voucher& voucher, const Company& company, const std::optional<Ledger>& party,
-                          const EwayTransport& transport) {
-    const int64_t from_code = state_code_of(company);
-    int64_t to_code = from_code;
-    if (party)
-        if (auto code = int_of(party->state_code)) to_code = *code;
-    const bool intra = from_code == to_code;
+// Every figure comes from the voucher's supplies, the rule the returns
+// follow; every name, address and code from the company, the party and the
+// items. What is missing is listed, never filled in.
+EwayBillResult build_eway_bill(const Voucher& voucher, const GstMasters& masters, const EwayTransport& transport) {
+    const Company& company = masters.company;
+    const VoucherSupplies s = supplies_of(voucher, masters);
+    EwayBillResult out;
+    auto& missing = out.missing;
+    if (s.flow != SupplyFlow::Outward)
+        missing.push_back("a voucher of goods sent out: this one is a " + voucher.voucher_type);
 
-    double taxable_total = 0, cgst_total = 0, sgst_total = 0, igst_total = 0;
+    const auto from_code = parse_int64(trimmed(company.state_code));
+    if (!from_code) missing.push_back("the company's state code");
+    if (trimmed(company.gstin).size() != 15) missing.push_back("the company's GSTIN");
+    const auto from_pin = pincode_of(company.pincode);
+    if (!from_pin) missing.push_back("the company's PIN code (six digits)");
+
+    const Ledger* party = s.party;
+    const bool party_role = party && is_party_role(masters.role_of_ledger(party->id));
+    if (!party_role) missing.push_back("the buyer: a party ledger on the voucher");
+    const auto to_code = parse_int64(s.place_of_supply);
+    if (!to_code) missing.push_back("the place of supply (the buyer's state code)");
+    std::optional<int64_t> to_pin;
+    if (party_role) {
+        to_pin = pincode_of(party->pincode);
+        if (!to_pin) missing.push_back("the PIN code of " + party->name + " (six digits)");
+        if (!party->address || is_blank(*party->address)) missing.push_back("the address of " + party->name);
+    }
+    if (s.items.empty()) missing.push_back("item lines: an e-way bill lists the goods carried");
+    for (const ItemSupply& item : s.items)
+        if (!hsn_of(item.hsn)) missing.push_back("the HSN code of item " + (item.name.empty() ? std::string("(unnamed)") : item.name));
+    if (!transport.distance) missing.push_back("the distance in km");
+    if (!missing.empty()) return out;
+
+    const bool intra = s.intra_state;
     JsonValue items = JsonValue::array();
-    if (!voucher.inventory.empty()) {
-        for (const InventoryEntry& line : voucher.inventory) {
-            const double rate = line.gst_rate.value_or(kDefaultGstRate);
-            const double tax = round2(rate / 100.0 * line.amount);
-            taxable_total += line.amount;
-            if (intra) {
-                cgst_total += tax / 2;
-                sgst_total += tax / 2;
-            } else {
-                igst_total += tax;
-            }
-            items.push_back(item(intra ? rate / 2 : 0.0, int_of(line.hsn_sac).value_or(kDefaultHsn),
-                                 intra ? 0.0 : rate, line.stock_item_id, "Standard Goods",
-                                 line.item_name.value_or("Item"), line.quantity, line.amount));
-        }
-    } else {
-        const double tax = round2(voucher.total_amount * 0.18 / 1.18);
-        const double taxable = std::max(voucher.total_amount - tax, 0.0);
-        taxable_total = taxable;
-        if (intra) {
-            cgst_total = tax / 2;
-            sgst_total = tax / 2;
-        } else {
-            igst_total = tax;
-        }
-        items.push_back(item(intra ? 9.0 : 0.0, kServiceHsn, intra ? 0.0 : 18.0, 1, "Standard Supply",
-                             "Commercial Goods/Services", 1.0, taxable));
+    for (std::size_t i = 0; i < s.items.size(); ++i) {
+        const ItemSupply& line = s.items[i];
+        JsonValue it = JsonValue::object();
+        it["cessRate"] = 0.0;
+        it["cgstRate"] = intra ? line.rate / 2 : 0.0;
+        it["hsnCode"] = *hsn_of(line.hsn);
+        it["igstRate"] = intra ? 0.0 : line.rate;
+        it["itemNo"] = static_cast<int64_t>(i + 1);
+        it["productDesc"] = line.name;
+        it["productName"] = line.name;
+        it["qtyUnit"] = line.uqc;
+        it["quantity"] = line.quantity;
+        it["sgstRate"] = intra ? line.rate / 2 : 0.0;
+        it["taxableAmount"] = line.taxable.rupees();
+        items.push_back(std::move(it));
     }
 
-    const std::string company_hub = "Commercial Hub, " + company.state;
-    const int64_t from_pin = parse_int64(company.pincode).value_or(kDefaultPincode);
-
     JsonValue bill = JsonValue::object();
-    bill["actFromStateCode"] = from_code;
-    bill["actToStateCode"] = to_code;
-    bill["cessValue"] = 0.0;
-    bill["cgstValue"] = round2(cgst_total);
+    bill["actFromStateCode"] = *from_code;
+    bill["actToStateCode"] = *to_code;
+    bill["cessValue"] = s.cess().rupees();
+    bill["cgstValue"] = s.cgst().rupees();
     bill["docDate"] = eway_doc_date(voucher.date);
     bill["docNo"] = voucher.voucher_number;
     bill["docType"] = "INV";
-    bill["fromAddr1"] = company_hub;
-    bill["fromGstin"] = company.gstin;
-    bill["fromPincode"] = from_pin;
+    // The books keep no street address for the company: the bill carries
+    // its state as the place and no address line of its own making.
+    bill["fromAddr1"] = "";
+    bill["fromGstin"] = std::string(trimmed(company.gstin));
+    bill["fromPincode"] = *from_pin;
     bill["fromPlace"] = company.state;
-    bill["fromStateCode"] = from_code;
+    bill["fromStateCode"] = *from_code;
     bill["fromTrdName"] = company.name;
-    bill["igstValue"] = round2(igst_total);
+    bill["igstValue"] = s.igst().rupees();
     bill["itemList"] = std::move(items);
-    bill["sgstValue"] = round2(sgst_total);
+    bill["sgstValue"] = s.sgst().rupees();
     bill["subSupplyType"] = "1";
     bill["supplyType"] = "O";
-    if (party && party->address && !is_blank(*party->address))
-        bill["toAddr1"] = *party->address;
-    else if (party && party->state)
-        bill["toAddr1"] = "Commercial Hub, " + *party->state;
-    else
-        bill["toAddr1"] = company_hub;
-    bill["toGstin"] =
-        party && party->gstin && char_count(trimmed(*party->gstin)) >= 15 ? *party->gstin : std::string("URP");
-    bill["toPincode"] = party ? int_of(party->pincode).value_or(from_pin) : from_pin;
-    bill["toPlace"] = party && party->state ? *party->state : company.state;
-    bill["toStateCode"] = to_code;
-    if (party)
-        bill["toTrdName"] = party->name;
-    else
-        bill["toTrdName"] = voucher.party_ledger_name.value_or("Customer");
-    bill["totInvValue"] = voucher.total_amount;
-    bill["totalValue"] = round2(taxable_total);
-    bill["transDistance"] = std::to_string(transport.distance);
+    bill["toAddr1"] = std::string(trimmed(*party->address));
+    bill["toGstin"] = s.registered_party() ? s.party_gstin : std::string("URP");
+    bill["toPincode"] = *to_pin;
+    bill["toPlace"] = party->state.value_or(std::string(gst_state_name(s.place_of_supply).value_or("")));
+    bill["toStateCode"] = *to_code;
+    bill["toTrdName"] = party->name;
+    bill["totInvValue"] = s.invoice_value.rupees();
+    bill["totalValue"] = s.taxable().rupees();
+    bill["transDistance"] = std::to_string(*transport.distance);
     bill["transDocNo"] = transport.trans_doc_no;
     bill["transMode"] = "1";
     bill["transporterId"] = transport.transporter_id;
     bill["transporterName"] = transport.transporter_name;
-    bill["userGstin"] = company.gstin;
+    bill["userGstin"] = std::string(trimmed(company.gstin));
     bill["vehicleNo"] = transport.vehicle_no;
     bill["vehicleType"] = "R";
 
-    JsonValue doc = JsonValue::object();
-    doc["billLists"] = JsonValue::array({std::move(bill)});
-    doc["version"] = std::string(kEwayBillVersion);
-    return doc;
+    out.document = JsonValue::object();
+    out.document["billLists"] = JsonValue::array({std::move(bill)});
+    out.document["version"] = std::string(kEwayBillVersion);
+    return out;
 }
 
 }  // namespace zelvora

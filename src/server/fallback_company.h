@@ -1,16 +1,20 @@
 #pragma once
 // The company that the e-way bill and the receipt are headed with when the
 // books cannot give one.
+#include "models/date.h"
 #include "models/masters.h"
 
 namespace zelvora {
 
-inline Company fallback_company() {
+// Its year is the April-to-March year of `today`.
+inline Company fallback_company(Date today) {
+    const int start_year = today.month() >= 4 ? today.year() : today.year() - 1;
+    const std::string year_start = Date::from_ymd(start_year, 4, 1).value_or(today).iso();
     Company c;
     c.id = 1;
     c.name = "Varnel Trading Co.";
-    c.financial_year_from = "2026-04-01";
-    c.books_from = "2026-04-01";
+    c.financial_year_from = year_start;
+    c.books_from = year_start;
     c.state = "Delhi";
     c.state_code = "07";
     c.pincode = "110006";

@@ -1,8 +1,10 @@
 #pragma once
 // Every route handler of the API. A handler takes the shared context and a
-// complete request and returns the reply; it runs on the server's one
-// handler thread, so handlers never run at the same time. An exception that
-// escapes a handler is answered with a 500 JSON error by the dispatcher.
+// complete request and returns the reply; it runs on one of the server's
+// handler threads, beside other handlers (the books guard themselves: reads
+// run side by side, writes one at a time), so a handler keeps no state of
+// its own between calls. An exception that escapes a handler is answered
+// with a 500 JSON error by the dispatcher.
 //
 // To add a route: declare its handler here, define it in the file of its
 // group (routes_<group>.cpp), and add one line to the table in routes.cpp.
@@ -62,12 +64,19 @@ ZELVORA_HANDLER(import_tally_binary_folder);
 ZELVORA_HANDLER(port9000_status);
 ZELVORA_HANDLER(test_push_9000);
 
+// --- Current balances for the voucher dialog (routes_balances.cpp) -------
+ZELVORA_HANDLER(current_balances);
+
 // --- Smart-entry decision (routes_decision.cpp) ---------------------------
 ZELVORA_HANDLER(decision_health);
 ZELVORA_HANDLER(decision_decide);
 
 // --- E-way bill (routes_eway.cpp) -----------------------------------------
 ZELVORA_HANDLER(eway_bill);
+// The GST screen's months, a voucher's supplies, a return's lines to mend.
+ZELVORA_HANDLER(gst_periods_list);
+ZELVORA_HANDLER(voucher_supplies);
+ZELVORA_HANDLER(gst_lines_to_fix);
 
 // --- System and device (routes_system.cpp) --------------------------------
 ZELVORA_HANDLER(lan_info);

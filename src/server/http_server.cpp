@@ -1,9 +1,12 @@
-// Sessions read and write on one I/O thread; requests are handled one at a
-// time, in the order they were read in full, on the thread that serves.
+// Sessions read and write on one I/O thread; complete requests are handled
+// on a few handler threads, in the order they were read in full, each
+// connection's one at a time.
 #include "server/http_server.h"
 
 #include <fcntl.h>
 #include <signal.h>
+#include <sys/socket.h>
+#include <sys/uio.h>
 #include <unistd.h>
 
 #include <boost/asio.hpp>
@@ -17,7 +20,9 @@
 #include <iostream>
 #include <thread>
 #include <utility>
+#include <vector>
 
+#include "platform/connection_limits.h"
 #include "server/access.h"
 #include "server/respond.h"
 #include "server/routes.h"
@@ -33,11 +38,38 @@ using error_code = boost::system::error_code;
 namespace {
 
 constexpr std::uint32_t kHeaderLimit = 64 * 1024;
+// A header is read this much at a time, so the memory it takes is known
+// (and counted) before it is read.
+constexpr std::size_t kHeaderChunk = 4096;
 constexpr std::chrono::seconds kLinger{3};
 constexpr std::string_view kBusyMessage =
     "The server is busy receiving other large requests; please try again in a moment";
 
+constexpr std::string_view kFullMessage = "The server has too many open connections; please try again in a moment";
+
 bool iequals(beast::string_view a, beast::string_view b) { return beast::iequals(a, b); }
+
+// The whole reply to a connection over a cap, written without waiting.
+std::string full_reply() {
+    const std::string body = "{\"error\":\"" + std::string(kFullMessage) + "\"}";
+    return "HTTP/1.1 503 Service Unavailable\r\nContent-Type: application/json\r\nContent-Length: " +
+           std::to_string(body.size()) + "\r\nConnection: close\r\n\r\n" + body;
+}
+
+// Answers and closes a connection that is not admitted, holding nothing: the
+// request (as much of it as has come) is dropped, the 503 goes out if the
+// socket takes it at once, and the descriptor is closed.
+void refuse_connection(tcp::socket& socket) {
+    static const std::string reply = full_reply();
+    const int fd = socket.native_handle();
+    char scratch[4096];
+    for (int i = 0; i < 16 && ::recv(fd, scratch, sizeof scratch, MSG_DONTWAIT) > 0; ++i) {
+    }
+    (void)::send(fd, reply.data(), reply.size(), MSG_DONTWAIT | MSG_NOSIGNAL);
+    ::shutdown(fd, SHUT_WR);
+    error_code ignored;
+    socket.close(ignored);
+}
 
 std::string mib(std::uint64_t bytes) { return std::to_string(bytes >> 20) + " MiB"; }
 
@@ -47,6 +79,41 @@ void close_on_exec(int fd) {
     const int flags = ::fcntl(fd, F_GETFD);
     if (flags >= 0) ::fcntl(fd, F_SETFD, flags | FD_CLOEXEC);
 }
+
+// A socket written from a handler thread: what the socket takes at once,
+// never waiting; "would block" leaves the rest to the I/O thread.
+struct ImmediateWriter {
+    int fd;
+
+    template <class ConstBuffers>
+    std::size_t write_some(const ConstBuffers& buffers, error_code& ec) {
+        std::array<iovec, 16> iov;
+        std::size_t count = 0;
+        for (const auto b : beast::buffers_range_ref(buffers)) {
+            if (count == iov.size()) break;
+            iov[count++] = iovec{const_cast<void*>(b.data()), b.size()};
+        }
+        msghdr msg{};
+        msg.msg_iov = iov.data();
+        msg.msg_iovlen = count;
+        const ssize_t n = ::sendmsg(fd, &msg, MSG_DONTWAIT | MSG_NOSIGNAL);
+        if (n < 0) {
+            const int e = errno;
+            ec = (e == EAGAIN || e == EWOULDBLOCK) ? error_code(asio::error::would_block)
+                                                   : error_code(e, boost::system::system_category());
+            return 0;
+        }
+        ec = {};
+        return static_cast<std::size_t>(n);
+    }
+    template <class ConstBuffers>
+    std::size_t write_some(const ConstBuffers& buffers) {
+        error_code ec;
+        const std::size_t n = write_some(buffers, ec);
+        if (ec) throw boost::system::system_error(ec);
+        return n;
+    }
+};
 
 // Errors of writing a file that a socket never reports.
 bool is_storage_error(const error_code& ec) {
@@ -61,7 +128,10 @@ class Session;
 
 class HttpServerControl::Server {
 public:
-    explicit Server(ServerContext ctx) : acceptor_(io_), ctx_(std::move(ctx)) {}
+    explicit Server(ServerContext ctx)
+        : ctx_(std::move(ctx)),
+          limits_(ctx_.max_connections, ctx_.max_connections_per_peer),
+          acceptor_(io_) {}
 
     error_code bind(const std::string& host, uint16_t port) {
         error_code ec;
@@ -97,73 +167,103 @@ public:
         {
             std::lock_guard lock(mutex_);
             stopping_ = true;
+            for (Idle* idle : idle_) idle->cv.notify_one();
         }
-        cv_.notify_all();
         io_.stop();
     }
 
     void enqueue(std::shared_ptr<Session> session, HttpRequest request) {
-        {
-            std::lock_guard lock(mutex_);
-            if (stopping_) return;
-            queue_.push_back(Job{std::move(session), std::move(request)});
+        std::lock_guard lock(mutex_);
+        if (stopping_) return;
+        queue_.push_back(Job{std::move(session), std::move(request)});
+        // The thread that went idle last takes it: its cache (and the read
+        // connection it last used) is still warm. Woken under the lock, so
+        // the waiter cannot be gone.
+        if (!idle_.empty()) {
+            Idle* idle = idle_.back();
+            idle_.pop_back();
+            idle->woken = true;
+            idle->cv.notify_one();
         }
-        cv_.notify_one();
     }
 
     const ServerContext& context() const { return ctx_; }
     asio::io_context& io() { return io_; }
 
-    // Memory held by unfinished request bodies, shared by all connections
-    // (each session keeps what it took in its own account).
-    bool take_body_memory(std::uint64_t bytes) {
+    // Memory held by unfinished requests, shared by all connections (each
+    // session keeps what it took in its own account). The last eighth is
+    // kept for this machine's own connections.
+    bool take_body_memory(std::uint64_t bytes, bool own) {
+        const std::uint64_t limit = ctx_.body_memory_limit - (own ? 0 : ctx_.body_memory_limit / 8);
         std::uint64_t held = body_memory_.load();
         do {
-            if (bytes > ctx_.body_memory_limit || held > ctx_.body_memory_limit - bytes) return false;
+            if (bytes > limit || held > limit - bytes) return false;
         } while (!body_memory_.compare_exchange_weak(held, held + bytes));
         return true;
     }
     void give_back_body_memory(std::uint64_t bytes) { body_memory_.fetch_sub(bytes); }
+
+    // The end of a connection that accept() admitted.
+    void connection_closed(const std::string& address) {
+        std::lock_guard lock(limits_mutex_);
+        limits_.release(address);
+    }
 
 private:
     struct Job {
         std::shared_ptr<Session> session;
         HttpRequest request;
     };
+    // A handler thread waiting for work, on the idle stack.
+    struct Idle {
+        std::condition_variable cv;
+        bool woken = false;
+    };
 
     void accept();
+    void admit(tcp::socket socket);
     void serve_queue();
 
+    // Declared before the I/O context: sessions that its destruction ends
+    // still give back what they hold.
+    ServerContext ctx_;
+    std::atomic<std::uint64_t> body_memory_{0};
+    std::mutex limits_mutex_;
+    platform::ConnectionLimits limits_;
     asio::io_context io_;
     tcp::acceptor acceptor_;
     std::unique_ptr<asio::steady_timer> retry_;
-    ServerContext ctx_;
     std::mutex mutex_;
-    std::condition_variable cv_;
+    std::vector<Idle*> idle_;  // the most recently idle last
     std::deque<Job> queue_;
     bool stopping_ = false;
-    std::atomic<std::uint64_t> body_memory_{0};
 };
 
 using Server = HttpServerControl::Server;
 
 class Session : public std::enable_shared_from_this<Session> {
 public:
-    Session(tcp::socket socket, Server& server) : stream_(std::move(socket)), server_(server) {}
-    ~Session() { release_body_memory(); }
-
-    void start() {
-        error_code ec;
-        const auto peer = stream_.socket().remote_endpoint(ec);
-        if (!ec) client_ = peer.address().to_string() + ":" + std::to_string(peer.port());
-        read_header();
+    Session(tcp::socket socket, Server& server, std::string address, uint16_t port, bool own)
+        : stream_(std::move(socket)), server_(server), address_(std::move(address)), own_(own) {
+        client_ = address_ + ":" + std::to_string(port);
+    }
+    ~Session() {
+        release_body_memory();
+        server_.connection_closed(address_);
     }
 
-    // On the I/O thread, with the handler's reply.
+    void start() { read_header(); }
+
+    // On the handler thread, while the I/O thread leaves this connection
+    // alone (nothing is being read or written on it, no deadline runs): the
+    // reply goes out as far as the socket takes it at once, saving the hop
+    // to the I/O thread before the client sees it; the I/O thread then
+    // writes any rest and reads the next request.
     void reply(HttpResponse res) {
         upload_.reset();
         release_body_memory();
-        write(std::move(res), !keep_alive_);
+        close_after_ = !keep_alive_;
+        build_message(std::move(res), close_after_, [this](auto& message) { send_from_handler(message); });
     }
 
 private:
@@ -182,9 +282,41 @@ private:
         head_->header_limit(kHeaderLimit);
         // Our own limits are checked once the route is known.
         head_->body_limit(std::max(kBodyLimit, kUploadLimit));
+        if (buffer_.size() > 0) {
+            // The next request has begun arriving already.
+            stream_.expires_after(server_.context().header_timeout);
+            return parse_header();
+        }
+        // An idle connection keeps no more than an empty buffer.
+        buffer_.shrink_to_fit();
         stream_.expires_after(server_.context().idle_timeout);
-        http::async_read_header(stream_, buffer_, *head_,
-                                [self = shared_from_this()](error_code ec, std::size_t) { self->on_header(ec); });
+        read_header_some(true);
+    }
+
+    // The header a piece at a time, each piece's memory counted before it is
+    // read. The first byte of a request starts its header deadline.
+    void read_header_some(bool first) {
+        auto room = buffer_.prepare(kHeaderChunk);
+        if (!hold_body_memory(buffer_.capacity())) return busy();
+        stream_.async_read_some(room, [self = shared_from_this(), first](error_code ec, std::size_t n) {
+            self->buffer_.commit(n);
+            if (ec) {
+                // Closed between requests, or part-way through a header.
+                if (ec == asio::error::eof || self->buffer_.size() == 0) return self->close();
+                return self->read_failed(ec);
+            }
+            if (first) self->stream_.expires_after(self->server_.context().header_timeout);
+            self->parse_header();
+        });
+    }
+
+    void parse_header() {
+        error_code ec;
+        const std::size_t used = head_->put(buffer_.data(), ec);
+        if (ec == http::error::need_more) return read_header_some(false);
+        if (ec) return read_failed(ec);
+        buffer_.consume(used);
+        on_header({});
     }
 
     void on_header(error_code ec) {
@@ -300,7 +432,7 @@ private:
     // Makes this connection's share of body memory at least `bytes`.
     bool hold_body_memory(std::uint64_t bytes) {
         if (bytes <= body_memory_) return true;
-        if (!server_.take_body_memory(bytes - body_memory_)) return false;
+        if (!server_.take_body_memory(bytes - body_memory_, own_)) return false;
         body_memory_ = bytes;
         return true;
     }
@@ -334,8 +466,26 @@ private:
                                });
     }
 
-    void write(HttpResponse res, bool close_after) {
-        close_after_ = close_after;
+    template <class Message>
+    void send_from_handler(Message& message) {
+        using Serializer = http::serializer<false, typename Message::body_type, typename Message::fields_type>;
+        auto serializer = std::make_shared<Serializer>(message);
+        ImmediateWriter writer{stream_.socket().native_handle()};
+        error_code ec;
+        while (!ec && !serializer->is_done()) http::write_some(writer, *serializer, ec);
+        if (ec == asio::error::would_block) ec = {};
+        asio::post(server_.io(), [self = shared_from_this(), serializer = std::move(serializer), ec]() mutable {
+            if (ec || serializer->is_done()) {
+                serializer.reset();
+                return self->on_write(ec);
+            }
+            self->write_some(std::move(serializer));
+        });
+    }
+
+    // The reply as the message to write, handed to `then`.
+    template <class Then>
+    void build_message(HttpResponse res, bool close_after, Then&& then) {
         if (head_method_) {
             // HEAD: the same headers, the length of the body that GET would get, no body.
             auto& out = head_out_.emplace();
@@ -344,7 +494,7 @@ private:
             for (auto& [name, value] : res.headers) out.set(name, value);
             out.content_length(res.body.size());
             out.keep_alive(!close_after);
-            return write_message(out);
+            return then(out);
         }
         auto& out = out_.emplace();
         out.version(version_);
@@ -353,7 +503,12 @@ private:
         out.body() = std::move(res.body);
         out.keep_alive(!close_after);
         out.prepare_payload();
-        write_message(out);
+        then(out);
+    }
+
+    void write(HttpResponse res, bool close_after) {
+        close_after_ = close_after;
+        build_message(std::move(res), close_after, [this](auto& message) { write_message(message); });
     }
 
     void on_write(error_code ec) {
@@ -393,6 +548,8 @@ private:
 
     beast::tcp_stream stream_;
     Server& server_;
+    std::string address_;  // the peer's, as the connection caps count it
+    bool own_;             // from this machine's own programs
     beast::flat_buffer buffer_;
     std::array<char, 16 * 1024> scratch_;
     std::optional<http::request_parser<http::empty_body>> head_;
@@ -417,11 +574,7 @@ void Server::accept() {
     acceptor_.async_accept([this](error_code ec, tcp::socket socket) {
         if (ec == asio::error::operation_aborted || !acceptor_.is_open()) return;
         if (!ec) {
-            close_on_exec(socket.native_handle());
-            // Replies go out whole; waiting to coalesce them only adds latency.
-            error_code ignored;
-            socket.set_option(tcp::no_delay(true), ignored);
-            std::make_shared<Session>(std::move(socket), *this)->start();
+            admit(std::move(socket));
             return accept();
         }
         // Out of descriptors or the like: wait a moment rather than spin.
@@ -432,12 +585,34 @@ void Server::accept() {
     });
 }
 
+void Server::admit(tcp::socket socket) {
+    close_on_exec(socket.native_handle());
+    error_code ec;
+    const auto peer = socket.remote_endpoint(ec);
+    if (ec) return;  // already gone
+    const std::string address = peer.address().to_string();
+    const bool own = platform::is_own_machine_address(address);
+    {
+        std::lock_guard lock(limits_mutex_);
+        if (!limits_.admit(address, own)) return refuse_connection(socket);
+    }
+    // Replies go out whole; waiting to coalesce them only adds latency.
+    socket.set_option(tcp::no_delay(true), ec);
+    std::make_shared<Session>(std::move(socket), *this, address, peer.port(), own)->start();
+}
+
 void Server::serve_queue() {
+    Idle me;
     for (;;) {
         Job job;
         {
             std::unique_lock lock(mutex_);
-            cv_.wait(lock, [this] { return stopping_ || !queue_.empty(); });
+            while (!stopping_ && queue_.empty()) {
+                me.woken = false;
+                idle_.push_back(&me);
+                me.cv.wait(lock, [&] { return me.woken || stopping_; });
+                if (!me.woken) std::erase(idle_, &me);
+            }
             if (stopping_) return;
             job = std::move(queue_.front());
             queue_.pop_front();
@@ -447,9 +622,7 @@ void Server::serve_queue() {
         // sent, so no client ever sees a reply while the file still exists.
         auto session = std::move(job.session);
         job = Job{};
-        asio::post(io_, [session = std::move(session), res = std::move(res)]() mutable {
-            session->reply(std::move(res));
-        });
+        session->reply(std::move(res));
     }
 }
 
@@ -466,7 +639,10 @@ void Server::run() {
             }
         }
     });
+    std::vector<std::thread> handlers;
+    for (unsigned i = 1; i < std::max(1u, ctx_.handler_threads); ++i) handlers.emplace_back([this] { serve_queue(); });
     serve_queue();
+    for (auto& t : handlers) t.join();
     io_.stop();
     io_thread.join();
     std::lock_guard lock(mutex_);

@@ -1,9 +1,12 @@
 #pragma once
 // The API server on port 9191. Connections are read and written on an I/O
 // thread, so a slow, idle or keep-alive client never holds up another; every
-// complete request goes, in arrival order, to a queue that the thread which
-// called start_http_server serves one request at a time. The reply is handed
-// back to the I/O thread to be written.
+// complete request goes, in arrival order, to a queue that a few handler
+// threads serve (the thread that called start_http_server among them), so a
+// long request never makes the others wait. A connection sends its next
+// request only once its reply is written. The handler thread writes as
+// much of the reply as the socket takes at once and hands the rest, and the
+// connection's next read, back to the I/O thread.
 #include <condition_variable>
 #include <cstdint>
 #include <memory>

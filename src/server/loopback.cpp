@@ -3,6 +3,7 @@
 #include <boost/asio/ip/address.hpp>
 #include <string>
 
+#include "server/access.h"
 #include "server/respond.h"
 
 namespace zelvora {
@@ -38,9 +39,21 @@ bool is_loopback_address(std::string_view text) {
     return v6.is_loopback();
 }
 
+bool is_loopback_host(std::optional<std::string_view> host) {
+    if (!host) return false;
+    const auto authority = parse_authority(*host);
+    if (!authority) return false;
+    // Only literals and "localhost": a name that the network resolves (the
+    // machine's multicast-DNS name, say) can be made to point at us by a
+    // device that answers for it, and the page it served would then reach
+    // these routes through the user's own browser.
+    return authority->host == "127.0.0.1" || authority->host == "[::1]" || authority->host == "localhost";
+}
+
 std::optional<HttpResponse> refuse_unless_loopback(const HttpRequest& request) {
-    if (is_loopback_address(peer_address(request.client))) return std::nullopt;
-    return respond_error_status(403, kLoopbackOnlyMessage);
+    if (!is_loopback_address(peer_address(request.client))) return respond_error_status(403, kLoopbackOnlyMessage);
+    if (!is_loopback_host(request.header("Host"))) return respond_error_status(403, kLoopbackHostMessage);
+    return std::nullopt;
 }
 
 }  // namespace zelvora

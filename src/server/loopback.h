@@ -17,10 +17,17 @@ std::string_view peer_address(std::string_view client);
 // that is not an address literal is not loopback.
 bool is_loopback_address(std::string_view address);
 
-// The 403 reply for a request whose peer is not on this machine.
+// A Host header naming this machine by "127.0.0.1", "[::1]" or "localhost",
+// with or without a port.
+bool is_loopback_host(std::optional<std::string_view> host);
+
+// The 403 reply for a request whose peer is not on this machine, or that
+// addresses it by any other name than is_loopback_host allows.
 std::optional<HttpResponse> refuse_unless_loopback(const HttpRequest& request);
 
 inline constexpr std::string_view kLoopbackOnlyMessage =
     "This request is only served to the program on this machine";
+inline constexpr std::string_view kLoopbackHostMessage =
+    "This request must address this machine as 127.0.0.1, [::1] or localhost";
 
 }  // namespace zelvora

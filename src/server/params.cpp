@@ -1,15 +1,9 @@
 #include "server/params.h"
 
 #include <limits>
+#include <utility>
 
 namespace zelvora {
-
-std::optional<std::string_view> query_param(std::string_view target, std::string_view key) {
-    const std::size_t at = target.find(key);
-    if (at == std::string_view::npos) return std::nullopt;
-    std::string_view rest = target.substr(at + key.size());
-    return rest.substr(0, rest.find('&'));
-}
 
 std::optional<int64_t> parse_int64(std::string_view text) {
     bool negative = false;
@@ -30,16 +24,6 @@ std::optional<int64_t> parse_int64(std::string_view text) {
     if (negative) return value;
     if (value == kMin) return std::nullopt;
     return -value;
-}
-
-int64_t id_param(std::string_view target, std::string_view key, int64_t fallback) {
-    if (key.empty()) return fallback;
-    const std::size_t at = target.find(key);
-    if (at == std::string_view::npos) return fallback;
-    std::string_view piece = target.substr(at + key.size());
-    piece = piece.substr(0, piece.find(key));
-    piece = piece.substr(0, piece.find('&'));
-    return parse_int64(piece).value_or(fallback);
 }
 
 namespace {
@@ -142,9 +126,71 @@ std::string decode_param(std::string_view value) {
     return utf8_lossy(bytes);
 }
 
-int64_t company_param(std::string_view target) {
-    const int64_t id = id_param(target, "company_id=", 1);
-    return id > 0 ? id : 1;
+QueryParams::QueryParams(std::string_view target) {
+    const std::size_t question = target.find('?');
+    if (question == std::string_view::npos) return;
+    std::string_view rest = target.substr(question + 1);
+    while (!rest.empty()) {
+        const std::size_t amp = rest.find('&');
+        const std::string_view piece = rest.substr(0, amp);
+        rest = amp == std::string_view::npos ? std::string_view() : rest.substr(amp + 1);
+        if (piece.empty()) continue;
+        const std::size_t eq = piece.find('=');
+        Pair pair;
+        pair.name = decode_param(piece.substr(0, eq));
+        if (eq != std::string_view::npos) pair.raw = std::string(piece.substr(eq + 1));
+        pairs_.push_back(std::move(pair));
+    }
+}
+
+const QueryParams::Pair* QueryParams::find(std::string_view name) const {
+    for (const Pair& p : pairs_)
+        if (p.name == name) return &p;
+    return nullptr;
+}
+
+std::size_t QueryParams::count(std::string_view name) const {
+    std::size_t n = 0;
+    for (const Pair& p : pairs_)
+        if (p.name == name) ++n;
+    return n;
+}
+
+std::optional<std::string> QueryParams::text(std::string_view name) const {
+    const Pair* p = find(name);
+    if (!p) return std::nullopt;
+    return decode_param(p->raw);
+}
+
+std::optional<std::string> QueryParams::raw(std::string_view name) const {
+    const Pair* p = find(name);
+    if (!p) return std::nullopt;
+    return p->raw;
+}
+
+Result<std::optional<int64_t>> QueryParams::integer(std::string_view name) const {
+    const Pair* p = find(name);
+    if (!p) return std::optional<int64_t>();
+    auto value = parse_int64(p->raw);
+    if (!value) return fail(std::string(name) + " must be a whole number");
+    return std::optional<int64_t>(*value);
+}
+
+Result<std::optional<int64_t>> QueryParams::id(std::string_view name) const {
+    const Pair* p = find(name);
+    if (!p) return std::optional<int64_t>();
+    const bool digits_only = !p->raw.empty() && p->raw.find_first_not_of("0123456789") == std::string::npos;
+    auto value = digits_only ? parse_int64(p->raw) : std::nullopt;
+    if (!value || *value <= 0) return fail(std::string(name) + " must be a positive whole number");
+    return std::optional<int64_t>(*value);
+}
+
+Result<std::optional<Date>> QueryParams::date(std::string_view name) const {
+    const Pair* p = find(name);
+    if (!p || p->raw.empty()) return std::optional<Date>();
+    auto day = Date::parse_iso(p->raw);
+    if (!day) return fail(std::string(name) + " must be a real date written YYYY-MM-DD");
+    return std::optional<Date>(*day);
 }
 
 }  // namespace zelvora

@@ -25,10 +25,22 @@ HttpResponse respond_json(const JsonValue& value) {
     body.reserve(128);
     try {
         body = dump_json(value);
+    } catch (const std::exception& e) {
+        return respond_unwritable(e.what());
     } catch (...) {
-        body = "{}";
+        return respond_unwritable("unknown failure");
     }
     return respond_json_text(std::move(body));
+}
+
+HttpResponse respond_unwritable(std::string_view what) {
+    // Built by hand: the one JSON writer just failed.
+    std::string body = "{\"error\":";
+    append_json_string(body, "The reply could not be written: " + std::string(what));
+    body += "}";
+    HttpResponse res = respond_json_text(std::move(body));
+    res.status = 500;
+    return res;
 }
 
 HttpResponse respond_error_status(unsigned status, std::string_view message) {

@@ -35,8 +35,8 @@ HttpResponse decision_health(ServerContext& ctx, const HttpRequest&) {
 }
 
 HttpResponse decision_decide(ServerContext& ctx, const HttpRequest& req) {
-    // The service is asked on the one handler thread: a huge body must not
-    // hold every other request up while it is copied out and back.
+    // The service is asked on a handler thread: a huge body must not hold
+    // it (and the requests queued for it) while it is copied out and back.
     if (req.upload || req.body.size() > kDecisionBodyLimit)
         return respond_error_status(413, "Request body too large (limit 64 KiB)");
     auto body = read_body_text(req);

@@ -1,12 +1,15 @@
 // Reports, bank reconciliation and the GST returns: each route reads one
 // report of the company named by company_id (default 1) and sends its JSON
-// form, or the read's error.
+// form, or the read's error. A query value that is not of its form (a date,
+// a number, a tax period) is refused with the parameter's name.
+#include <exception>
 #include <optional>
 #include <string>
 
 #include "db/database.h"
 #include "gst/gst_engine.h"
 #include "reports/reports.h"
+#include "server/company_scope.h"
 #include "server/handlers.h"
 #include "server/params.h"
 #include "server/respond.h"
@@ -25,44 +28,96 @@ HttpResponse json_or_error(const Result<T>& result) {
     return respond_json(*result);
 }
 
-// A parameter that is absent gets `absent`; one that is present but no
-// integer passes nothing, so the report applies its own default.
-std::optional<int64_t> int_param(std::string_view target, std::string_view key, int64_t absent) {
-    auto text = query_param(target, key);
-    if (!text) return absent;
-    return parse_int64(*text);
-}
-
-bool is_iso_date(std::string_view text) {
-    if (text.size() != 10 || text[4] != '-' || text[7] != '-') return false;
-    for (size_t i : {0, 1, 2, 3, 5, 6, 8, 9})
-        if (text[i] < '0' || text[i] > '9') return false;
-    return true;
-}
-
 // The optional `from` and `to` dates of a report; absent or empty values
-// leave that end open. A value that is no YYYY-MM-DD date is refused.
-Result<ReportPeriod> period_param(std::string_view target) {
+// leave that end to the report.
+Result<ReportPeriod> period_param(const QueryParams& query) {
     ReportPeriod period;
-    for (auto [key, end] : {std::pair{"from=", &period.from}, std::pair{"to=", &period.to}}) {
-        auto text = query_param(target, key);
-        if (!text || text->empty()) continue;
-        if (!is_iso_date(*text))
-            return fail(std::string("The ") + (end == &period.from ? "from" : "to") +
-                        " date must be written as YYYY-MM-DD");
-        *end = std::string(*text);
-    }
-    if (period.from && period.to && *period.from > *period.to)
-        return fail("The period's from date is after its to date");
+    auto from = query.date("from");
+    if (!from) return from.take_error();
+    auto to = query.date("to");
+    if (!to) return to.take_error();
+    if (*from && *to && **from > **to) return fail("The period's from date is after its to date");
+    period.from = *from;
+    period.to = *to;
     return period;
+}
+
+// The request's company and period, or the reply that refuses it.
+struct ReportAsk {
+    int64_t company = kDefaultCompany;
+    ReportPeriod period;
+    std::optional<HttpResponse> refusal;
+};
+
+ReportAsk report_ask(const QueryParams& query) {
+    ReportAsk ask;
+    auto company = named_company(query);
+    if (company.refusal) {
+        ask.refusal = std::move(company.refusal);
+        return ask;
+    }
+    ask.company = company.id;
+    auto period = period_param(query);
+    if (!period) {
+        ask.refusal = respond_error(period.error());
+        return ask;
+    }
+    ask.period = std::move(*period);
+    return ask;
+}
+
+// The company of a report that takes no other parameter.
+template <class Report>
+HttpResponse company_report(ServerContext& ctx, const HttpRequest& req, Report report) {
+    auto company = named_company(QueryParams(req.target));
+    if (company.refusal) return *company.refusal;
+    return json_or_error(report(ctx.books(), company.id));
+}
+
+// The tax period of the GST routes: "period=MMYYYY", else the engine's own
+// choice (the month of the newest voucher).
+Result<std::optional<std::string>> gst_period(const QueryParams& query) {
+    auto text = query.raw("period");
+    if (!text) return std::optional<std::string>();
+    if (!parse_gst_period(*text)) return fail("period must be a month written MMYYYY");
+    return std::optional<std::string>(*text);
+}
+
+struct GstAsk {
+    int64_t company = kDefaultCompany;
+    std::optional<std::string> period;
+    std::optional<HttpResponse> refusal;
+};
+
+GstAsk gst_ask(const HttpRequest& req) {
+    const QueryParams query(req.target);
+    GstAsk ask;
+    auto company = named_company(query);
+    if (company.refusal) {
+        ask.refusal = std::move(company.refusal);
+        return ask;
+    }
+    ask.company = company.id;
+    auto period = gst_period(query);
+    if (!period) ask.refusal = respond_error(period.error());
+    else ask.period = std::move(*period);
+    return ask;
+}
+
+// A report of the request's company and period.
+template <class Run>
+HttpResponse period_report(const HttpRequest& req, Run&& run) {
+    auto ask = report_ask(QueryParams(req.target));
+    if (ask.refusal) return *ask.refusal;
+    return json_or_error(run(ask.company, ask.period));
 }
 
 }  // namespace
 
 HttpResponse daybook_count(ServerContext& ctx, const HttpRequest& req) {
-    auto period = period_param(req.target);
-    if (!period) return respond_error(period.error());
-    auto count = Reports::get_day_book_count(ctx.books(), company_param(req.target), *period, std::nullopt);
+    auto ask = report_ask(QueryParams(req.target));
+    if (ask.refusal) return *ask.refusal;
+    auto count = Reports::get_day_book_count(ctx.books(), ask.company, ask.period, std::nullopt);
     if (!count) return respond_error(count.error());
     JsonValue out = JsonValue::object();
     out["total"] = *count;
@@ -70,98 +125,130 @@ HttpResponse daybook_count(ServerContext& ctx, const HttpRequest& req) {
 }
 
 HttpResponse daybook(ServerContext& ctx, const HttpRequest& req) {
-    const auto limit = int_param(req.target, "limit=", kDayBookDefaultLimit);
-    const auto offset = int_param(req.target, "offset=", 0);
+    const QueryParams query(req.target);
+    auto ask = report_ask(query);
+    if (ask.refusal) return *ask.refusal;
+    auto limit = query.integer("limit");
+    if (!limit) return respond_error(limit.error());
+    auto offset = query.integer("offset");
+    if (!offset) return respond_error(offset.error());
+    auto day = query.date("date");
+    if (!day) return respond_error(day.error());
     std::optional<std::string> date;
-    if (auto text = query_param(req.target, "date="); text && !text->empty()) date = std::string(*text);
-    auto period = period_param(req.target);
-    if (!period) return respond_error(period.error());
-    return json_or_error(Reports::get_day_book(ctx.books(), company_param(req.target), *period, date, limit, offset));
+    if (*day) date = (*day)->iso();
+    return json_or_error(Reports::get_day_book(ctx.books(), ask.company, ask.period, date,
+                                               limit->value_or(kDayBookDefaultLimit), offset->value_or(0)));
 }
 
 HttpResponse trial_balance(ServerContext& ctx, const HttpRequest& req) {
-    auto period = period_param(req.target);
-    if (!period) return respond_error(period.error());
-    return json_or_error(Reports::get_trial_balance(ctx.books(), company_param(req.target), *period));
+    return period_report(req, [&](int64_t company, const ReportPeriod& p) {
+        return Reports::get_trial_balance(ctx.books(), company, p);
+    });
 }
 
 HttpResponse profit_loss(ServerContext& ctx, const HttpRequest& req) {
-    return json_or_error(Reports::get_pnl(ctx.books(), company_param(req.target)));
+    return period_report(req, [&](int64_t company, const ReportPeriod& p) { return Reports::get_pnl(ctx.books(), company, p); });
 }
 
 HttpResponse balance_sheet(ServerContext& ctx, const HttpRequest& req) {
-    return json_or_error(Reports::get_balance_sheet(ctx.books(), company_param(req.target)));
+    return period_report(req, [&](int64_t company, const ReportPeriod& p) {
+        return Reports::get_balance_sheet(ctx.books(), company, p);
+    });
 }
 
 HttpResponse stock_summary(ServerContext& ctx, const HttpRequest& req) {
-    return json_or_error(Reports::get_stock_summary(ctx.books(), company_param(req.target)));
+    return period_report(req, [&](int64_t company, const ReportPeriod& p) {
+        return Reports::get_stock_summary(ctx.books(), company, p);
+    });
 }
 
 HttpResponse outstandings(ServerContext& ctx, const HttpRequest& req) {
-    return json_or_error(Reports::get_outstandings(ctx.books(), company_param(req.target)));
+    return period_report(req, [&](int64_t company, const ReportPeriod& p) {
+        return Reports::get_outstandings(ctx.books(), company, p);
+    });
 }
 
 HttpResponse dashboard(ServerContext& ctx, const HttpRequest& req) {
-    auto period = period_param(req.target);
-    if (!period) return respond_error(period.error());
-    if (period->empty()) return respond_json(Reports::get_dashboard(ctx.books(), company_param(req.target)));
-    return json_or_error(Reports::get_dashboard(ctx.books(), company_param(req.target), *period));
+    auto ask = report_ask(QueryParams(req.target));
+    if (ask.refusal) return *ask.refusal;
+    auto digest = Reports::get_dashboard(ctx.books(), ask.company, ask.period, ctx.today());
+    // The year's dashboard never fails: what cannot be read shows as zeros.
+    if (!digest && ask.period.empty()) return respond_json(DashboardReport{});
+    return json_or_error(digest);
 }
 
 HttpResponse ratio_analysis(ServerContext& ctx, const HttpRequest& req) {
-    return json_or_error(Reports::get_ratio_analysis(ctx.books(), company_param(req.target)));
+    return period_report(req, [&](int64_t company, const ReportPeriod& p) {
+        return Reports::get_ratio_analysis(ctx.books(), company, p);
+    });
 }
 
 HttpResponse ageing_analysis(ServerContext& ctx, const HttpRequest& req) {
-    return json_or_error(Reports::get_ageing_analysis(ctx.books(), company_param(req.target)));
+    // Ages count to `as_of` when given, else to today.
+    auto as_of = QueryParams(req.target).date("as_of");
+    if (!as_of) return respond_error(as_of.error());
+    const Date day = as_of->value_or(ctx.today());
+    return period_report(req, [&](int64_t company, const ReportPeriod& p) {
+        return Reports::get_ageing_analysis(ctx.books(), company, day, p);
+    });
 }
 
 HttpResponse cash_flow(ServerContext& ctx, const HttpRequest& req) {
-    return respond_json(Reports::get_cash_flow(ctx.books(), company_param(req.target)));
+    return period_report(req, [&](int64_t company, const ReportPeriod& p) {
+        return Result<CashFlowReport>(Reports::get_cash_flow(ctx.books(), company, p));
+    });
 }
 
 HttpResponse audit_trail(ServerContext& ctx, const HttpRequest& req) {
-    return json_or_error(Reports::get_audit_trail(ctx.books(), company_param(req.target), kAuditTrailLimit));
+    return company_report(ctx, req, [](Database& db, int64_t company) {
+        return Reports::get_audit_trail(db, company, kAuditTrailLimit);
+    });
 }
 
 HttpResponse brs_report(ServerContext& ctx, const HttpRequest& req) {
-    const int64_t ledger = id_param(req.target, "ledger_id=", kDefaultBankLedger);
-    return json_or_error(ctx.books().get_brs_report(company_param(req.target), ledger));
-}
-
-// The tax period of the GST routes: "period=MMYYYY", else the engine's own
-// choice (the month of the newest voucher).
-static std::optional<std::string> gst_period(const HttpRequest& req) {
-    auto raw = query_param(req.target, "period=");
-    if (!raw) return std::nullopt;
-    return decode_param(*raw);
+    const QueryParams query(req.target);
+    auto company = named_company(query);
+    if (company.refusal) return *company.refusal;
+    auto ledger = query.id("ledger_id");
+    if (!ledger) return respond_error(ledger.error());
+    return json_or_error(ctx.books().get_brs_report(company.id, ledger->value_or(kDefaultBankLedger)));
 }
 
 // A return meant for upload never goes out built from a read that failed:
 // the read's error is answered instead.
 HttpResponse gstr1(ServerContext& ctx, const HttpRequest& req) {
-    auto ret = GstEngine::generate_gstr1(ctx.books(), company_param(req.target), gst_period(req));
-    if (!ret) return respond_error(ret.error());
-    return respond_json_text(to_json(*ret));
-}
-
-HttpResponse gstr3b(ServerContext& ctx, const HttpRequest& req) {
-    auto ret = GstEngine::generate_gstr3b(ctx.books(), company_param(req.target), gst_period(req));
+    auto ask = gst_ask(req);
+    if (ask.refusal) return *ask.refusal;
+    auto ret = GstEngine::generate_gstr1(ctx.books(), ask.company, ask.period);
     if (!ret) return respond_error(ret.error());
     return respond_json(*ret);
 }
 
+HttpResponse gstr3b(ServerContext& ctx, const HttpRequest& req) {
+    auto ask = gst_ask(req);
+    if (ask.refusal) return *ask.refusal;
+    auto ret = GstEngine::generate_gstr3b(ctx.books(), ask.company, ask.period);
+    if (!ret) return respond_error(ret.error());
+    return respond_json(*ret);
+}
+
+// The file a user uploads to the GST portal: a download that cannot be
+// written is a 500 error, never an empty file.
 HttpResponse export_gst_json(ServerContext& ctx, const HttpRequest& req) {
-    auto ret = GstEngine::generate_gstr1(ctx.books(), company_param(req.target), gst_period(req));
+    auto ask = gst_ask(req);
+    if (ask.refusal) return *ask.refusal;
+    auto ret = GstEngine::generate_gstr1(ctx.books(), ask.company, ask.period);
     if (!ret) return respond_error(ret.error());
     HttpResponse res;
-    res.set_header("Content-Type", "application/json");
-    res.set_header("Content-Disposition", "attachment; filename=\"GSTR1_Export.json\"");
     try {
         res.body = to_json_pretty(*ret);
+    } catch (const std::exception& e) {
+        return respond_unwritable(e.what());
     } catch (...) {
-        res.body.clear();
+        return respond_unwritable("unknown failure");
     }
+    res.set_header("Content-Type", "application/json");
+    res.set_header("Content-Disposition", "attachment; filename=\"GSTR1_Export.json\"");
     return res;
 }
 

@@ -3,16 +3,21 @@
 #include <chrono>
 #include <cstdlib>
 #include <filesystem>
+#include <string>
 #include <system_error>
 #include <thread>
+#include <vector>
 
 #include "db/database.h"
+#include "db/request_scope.h"
 #include "db/sqlite.h"
+#include "server/company_scope.h"
 #include "server/escpos_receipt.h"
 #include "server/fallback_company.h"
 #include "server/handlers.h"
 #include "server/lan_addresses.h"
 #include "server/loopback.h"
+#include "server/params.h"
 #include "server/respond.h"
 
 namespace zelvora::handlers {
@@ -35,6 +40,13 @@ int64_t database_size_bytes(const std::string& path) {
         if (!ec) total += static_cast<int64_t>(size);
     }
     return total;
+}
+
+// The journal mode as people write it: "WAL", "DELETE".
+std::string journal_mode_name(std::string mode) {
+    for (char& c : mode)
+        if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
+    return mode;
 }
 
 }  // namespace
@@ -68,6 +80,7 @@ HttpResponse app_quit(ServerContext& ctx, const HttpRequest& req) {
     return respond_json(out);
 }
 
+// The check's object, with the file's real page size and journal mode.
 HttpResponse integrity_check(ServerContext& ctx, const HttpRequest&) {
     auto result = ctx.books().check_integrity();
     if (!result) return respond_error("Integrity check failed: " + result.error());
@@ -75,63 +88,95 @@ HttpResponse integrity_check(ServerContext& ctx, const HttpRequest&) {
     // make that figure up.
     JsonValue out = std::move(*result);
     if (auto entries = count_voucher_entries(ctx.books())) out["voucher_entries_count"] = *entries;
+    auto facts = storage_facts(ctx.books());
+    if (!facts) return respond_error_status(500, "Integrity check failed: " + facts.error());
+    out["page_size"] = facts->page_size;
+    out["wal_mode"] = journal_mode_name(facts->journal_mode);
     return respond_json(out);
 }
 
-HttpResponse diagnostics(ServerContext& ctx, const HttpRequest&) {
-    std::string company_name = "Corvane Precision Tools Pvt Ltd";
-    JsonValue integrity = JsonValue::object();
-    integrity["ledgers_count"] = 0;
-    integrity["status"] = "ok";
-    integrity["vouchers_count"] = 0;
-    if (ctx.db) {
-        if (auto company = ctx.db->get_company(1)) company_name = company->name;
-        if (auto checked = ctx.db->check_integrity(); checked && checked->is_object()) integrity = std::move(*checked);
-    }
-    auto member = [&integrity](const char* key) {
-        auto it = integrity.find(key);
-        return it == integrity.end() ? JsonValue() : *it;
-    };
+// What the program runs on, read from the books file itself; a check that
+// fails shows as such, never as a healthy file.
+HttpResponse diagnostics(ServerContext& ctx, const HttpRequest& req) {
+    auto company_id = named_company(QueryParams(req.target));
+    if (company_id.refusal) return *company_id.refusal;
     JsonValue out = JsonValue::object();
-    out["active_company"] = company_name;
+    out["active_company"] = nullptr;
     out["app_name"] = "Zelvora Orvelle";
-    out["database_engine"] = "SQLite 3.40+ Orvelle Local Storage";
-    out["http_port"] = 9191;
-    out["rav_ai_port"] = 9195;
-    out["sqlite_integrity"] = member("status");
-    out["status"] = "healthy";
-    out["tally_xml_port"] = 9000;
-    out["total_ledgers"] = member("ledgers_count");
-    out["total_vouchers"] = member("vouchers_count");
-    out["version"] = "2.4.0";
-    out["wal_mode"] = "WAL";
-
-    // What the system screens show beside the fixed texts: the file, its
-    // size, the ledger legs and the address the page server really holds.
+    out["audit_trail_count"] = nullptr;
+    out["database_engine"] = "SQLite";
     out["database_file"] = nullptr;
     out["database_size_bytes"] = nullptr;
-    out["voucher_entries_count"] = nullptr;
-    out["audit_trail_count"] = member("audit_trail_count");
-    if (ctx.db) {
-        out["database_file"] = std::filesystem::path(ctx.db->path()).filename().string();
-        out["database_size_bytes"] = database_size_bytes(ctx.db->path());
-        if (auto entries = count_voucher_entries(*ctx.db)) out["voucher_entries_count"] = *entries;
-    }
+    out["http_port"] = ctx.http_port;
+    out["page_size"] = nullptr;
+    out["rav_ai_port"] = ctx.decision_port;
     out["served_host"] = ctx.http_host;
     out["served_port"] = ctx.http_bound_port != 0 ? ctx.http_bound_port : ctx.http_port;
+    out["sqlite_integrity"] = "unchecked";
+    out["status"] = "unhealthy";
+    out["tally_xml_port"] = ctx.tally_port;
+    out["total_ledgers"] = nullptr;
+    out["total_vouchers"] = nullptr;
+    out["version"] = nullptr;
+    out["voucher_entries_count"] = nullptr;
+    out["wal_mode"] = nullptr;
+    if (!ctx.db) {
+        out["error"] = "the books database is not open";
+        return respond_json(out);
+    }
+    Database& db = *ctx.db;
+    if (auto company = db.get_company(company_id.id)) out["active_company"] = company->name;
+    out["database_file"] = std::filesystem::path(db.path()).filename().string();
+    out["database_size_bytes"] = database_size_bytes(db.path());
+    if (auto entries = count_voucher_entries(db)) out["voucher_entries_count"] = *entries;
+
+    std::vector<std::string> problems;
+    if (auto facts = storage_facts(db)) {
+        out["database_engine"] = "SQLite " + facts->sqlite_version;
+        out["page_size"] = facts->page_size;
+        out["version"] = facts->sqlite_version;
+        out["wal_mode"] = journal_mode_name(facts->journal_mode);
+    } else {
+        problems.push_back(facts.error());
+    }
+    auto checked = db.check_integrity();
+    if (checked && checked->is_object()) {
+        auto member = [&checked](const char* key) {
+            auto it = checked->find(key);
+            return it == checked->end() ? JsonValue() : *it;
+        };
+        out["audit_trail_count"] = member("audit_trail_count");
+        out["sqlite_integrity"] = member("status");
+        out["total_ledgers"] = member("ledgers_count");
+        out["total_vouchers"] = member("vouchers_count");
+        if (out["sqlite_integrity"] != "ok") problems.push_back("the integrity check found damage");
+    } else {
+        out["sqlite_integrity"] = "check failed";
+        problems.push_back(checked ? "the integrity check gave no answer" : checked.error());
+    }
+    if (problems.empty()) {
+        out["status"] = "healthy";
+    } else {
+        std::string joined;
+        for (const auto& p : problems) joined += (joined.empty() ? "" : "; ") + p;
+        out["error"] = joined;
+    }
     return respond_json(out);
 }
 
 HttpResponse print_escpos(ServerContext& ctx, const HttpRequest& req) {
-    const bool narrow = req.target.find("width=58") != std::string::npos;
-    Company company = fallback_company();
+    const QueryParams query(req.target);
+    auto company_id = named_company(query);
+    if (company_id.refusal) return *company_id.refusal;
+    const bool narrow = query.text("width") == "58";
+    Company company = fallback_company(ctx.today());
     if (ctx.db)
-        if (auto own = ctx.db->get_company(1)) company = std::move(*own);
+        if (auto own = ctx.db->get_company(company_id.id)) company = std::move(*own);
     HttpResponse res;
     res.set_header("Content-Type", "application/octet-stream");
     res.set_header("Access-Control-Allow-Origin", "*");
     res.set_header("Content-Disposition", "attachment; filename=\"receipt.bin\"");
-    res.body = escpos_demo_receipt(company, narrow);
+    res.body = escpos_demo_receipt(company, narrow, ctx.today());
     return res;
 }
 

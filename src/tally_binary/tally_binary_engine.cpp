@@ -7,7 +7,10 @@
 #include <system_error>
 
 #include "db/database.h"
+#include "db/record_checks.h"
 #include "db/sqlite.h"
+#include "models/date.h"
+#include "models/group_role.h"
 #include "models/money.h"
 
 namespace zelvora {
@@ -21,7 +24,6 @@ constexpr std::string_view kDefaultName = "Tally Imported Company";
 constexpr std::string_view kDefaultState = "Delhi";
 constexpr std::string_view kDefaultPincode = "110001";
 constexpr std::string_view kDefaultParty = "Cash";
-constexpr std::string_view kDefaultDate = "2026-10-14";
 constexpr std::string_view kSalesLedger = "Sales Account (18% GST)";
 
 constexpr std::array kStates = {
@@ -34,17 +36,9 @@ constexpr std::array kStates = {
     "Ladakh"sv,
 };
 
-// Tally's own primary groups: names in the manager file that are never ledgers.
-constexpr std::array kReservedGroups = {
-    "Capital Account"sv,     "Loans (Liability)"sv,  "Current Liabilities"sv,     "Fixed Assets"sv,
-    "Investments"sv,         "Current Assets"sv,     "Branch / Divisions"sv,      "Misc. Expenses (ASSET)"sv,
-    "Suspense A/c"sv,        "Reserves & Surplus"sv, "Bank OD A/c"sv,             "Secured Loans"sv,
-    "Unsecured Loans"sv,     "Duties & Taxes"sv,     "Provisions"sv,              "Sundry Creditors"sv,
-    "Stock-in-Hand"sv,       "Deposits (Asset)"sv,   "Loans & Advances (Asset)"sv, "Sundry Debtors"sv,
-    "Cash-in-Hand"sv,        "Bank Accounts"sv,      "Sales Accounts"sv,          "Purchase Accounts"sv,
-    "Direct Incomes"sv,      "Direct Expenses"sv,    "Indirect Incomes"sv,        "Indirect Expenses"sv,
-    "Profit & Loss A/c"sv,
-};
+// Tally's own spellings of primary groups that our chart names otherwise;
+// every seeded group name is recognised through the group roles.
+constexpr std::array kTallyOnlyGroups = {"Suspense A/c"sv, "Profit & Loss A/c"sv};
 
 constexpr std::array kManagerExcluded = {"Summary"sv, "Report"sv, "Default"sv, "Voucher"sv};
 constexpr std::array kCreditLedgerWords = {"Limited"sv, "Corporation"sv, "Industries"sv};
@@ -65,6 +59,11 @@ bool equals_any(std::string_view s, const std::array<std::string_view, N>& words
         if (s == w) return true;
     }
     return false;
+}
+
+// Names in the manager file that are groups, never ledgers.
+bool is_group_name(std::string_view s) {
+    return role_of_seeded_name(s).has_value() || equals_any(s, kTallyOnlyGroups);
 }
 
 bool is_pincode(std::string_view s) {
@@ -147,7 +146,10 @@ CompanyScan scan_company(const std::vector<std::string>& strings) {
 // file never renames the company or blanks its state and PIN code. Returns
 // the values the summary reports: the scanned ones, and for the rest what
 // the books hold.
-CompanyScan apply_company(Database& db, int64_t company_id, const CompanyScan& scan) {
+CompanyScan apply_company(Database& db, int64_t company_id, CompanyScan scan) {
+    // A name the books cannot hold (over-long text read from the file)
+    // leaves the company's own.
+    if (scan.name && !db_detail::check_name("name", *scan.name).ok()) scan.name.reset();
     CompanyScan reported = scan;
     db.with_connection([&](sqlite3* conn) {
         if (scan.any()) {
@@ -183,19 +185,19 @@ std::size_t import_ledgers(Database& db, int64_t company_id, const std::vector<s
     std::size_t count = 0;
     for (const std::string& s : strings) {
         const std::string_view t = tally_binary::full_trim(s);
-        if (t.size() < 4 || equals_any(t, kReservedGroups) || contains_any(t, kManagerExcluded)) continue;
+        if (t.size() < 4 || is_group_name(t) || contains_any(t, kManagerExcluded)) continue;
         const bool is_debit = !contains_any(t, kCreditLedgerWords);
         if (db.get_or_create_ledger(company_id, std::string(t), is_debit).ok()) ++count;
     }
     return count;
 }
 
-VoucherEntry make_entry(int64_t ledger_id, std::string_view ledger_name, double amount, bool is_debit,
+VoucherEntry make_entry(int64_t ledger_id, std::string_view ledger_name, Money amount, bool is_debit,
                         const std::string& number) {
     VoucherEntry e;
     e.ledger_id = ledger_id;
     e.ledger_name = std::string(ledger_name);
-    e.amount = amount;
+    e.amount = amount.rupees();
     e.is_debit = is_debit;
     e.bill_ref_type = "New Ref";
     e.bill_ref_no = number;
@@ -204,50 +206,57 @@ VoucherEntry make_entry(int64_t ledger_id, std::string_view ledger_name, double 
 
 struct TransactionScan {
     std::string party{kDefaultParty};
-    std::string date{kDefaultDate};
+    std::optional<std::string> date;  // none read yet: a voucher is not stored
     double amount = 0.0;
     bool has_amount = false;
 };
 
-// Stores one sales voucher with its GST split; true when it was stored.
+// Stores one sales voucher with its GST split; true when it was stored. The
+// ledgers it makes and the voucher go in one transaction, so a voucher the
+// books refuse leaves no ledger behind.
 bool store_voucher(Database& db, int64_t company_id, const TransactionScan& scan, std::string_view marker) {
-    // A ledger that cannot be found or made leaves the voucher out: booking
-    // it to whatever ledgers happen to hold low ids would post to the wrong
-    // accounts (or another company's).
-    auto party_id = db.get_or_create_ledger(company_id, scan.party, true);
-    if (!party_id.ok()) return false;
-    auto sales_id = db.get_or_create_ledger(company_id, std::string(kSalesLedger), false);
-    if (!sales_id.ok()) return false;
-    auto cgst_id = db.get_or_create_ledger(company_id, "CGST", false);
-    if (!cgst_id.ok()) return false;
-    auto sgst_id = db.get_or_create_ledger(company_id, "SGST", false);
-    if (!sgst_id.ok()) return false;
-
+    // No date read before the voucher's marker: no day stands in for it.
+    if (!scan.date || !scan.has_amount) return false;
     const std::string number = "TLY-" + std::string(marker);
-    const double a = scan.has_amount ? scan.amount : 0.0;
-    double taxable = 0.0;
-    double tax_half = 0.0;
-    if (a > 0) {
-        taxable = round2(a / 1.18);
-        tax_half = round2((a - taxable) * 0.5);
-    }
+    // The amount includes 18% GST: the taxable value to the paisa, and the
+    // tax split into halves that add up to the rest exactly.
+    const Money amount = Money::from_rupees(scan.amount);
+    const Money taxable = Money::from_paise(amount.paise() * 100 / 118 + ((amount.paise() * 100 % 118) * 2 >= 118));
+    const auto [cgst, sgst] = (amount - taxable).halves();
 
-    Voucher v;
-    v.company_id = company_id;
-    v.voucher_type = "Sales";
-    v.voucher_number = number;
-    v.date = scan.date;
-    v.party_ledger_id = *party_id;
-    v.party_ledger_name = scan.party;
-    v.narration = "Ingested directly from Tally binary database vault";
-    v.place_of_supply = "07";
-    v.is_invoice = true;
-    v.total_amount = a;
-    v.entries.push_back(make_entry(*party_id, scan.party, a, true, number));
-    v.entries.push_back(make_entry(*sales_id, kSalesLedger, taxable, false, number));
-    v.entries.push_back(make_entry(*cgst_id, "CGST", tax_half, false, number));
-    v.entries.push_back(make_entry(*sgst_id, "SGST", tax_half, false, number));
-    return db.create_voucher(v).ok();
+    return db.with_connection([&](sqlite3* conn) {
+        auto tx = sqlite::Transaction::begin(conn);
+        if (!tx.ok()) return false;
+        // A ledger that cannot be found or made leaves the voucher out:
+        // booking it to whatever ledgers happen to hold low ids would post
+        // to the wrong accounts (or another company's).
+        auto party_id = db.get_or_create_ledger_held(company_id, scan.party, true);
+        if (!party_id.ok()) return false;
+        auto sales_id = db.get_or_create_ledger_held(company_id, std::string(kSalesLedger), false);
+        if (!sales_id.ok()) return false;
+        auto cgst_id = db.get_or_create_ledger_held(company_id, "CGST", false);
+        if (!cgst_id.ok()) return false;
+        auto sgst_id = db.get_or_create_ledger_held(company_id, "SGST", false);
+        if (!sgst_id.ok()) return false;
+
+        Voucher v;
+        v.company_id = company_id;
+        v.voucher_type = "Sales";
+        v.voucher_number = number;
+        v.date = *scan.date;
+        v.party_ledger_id = *party_id;
+        v.party_ledger_name = scan.party;
+        v.narration = "Ingested directly from Tally binary database vault";
+        v.place_of_supply = "07";
+        v.is_invoice = true;
+        v.total_amount = amount.rupees();
+        v.entries.push_back(make_entry(*party_id, scan.party, amount, true, number));
+        v.entries.push_back(make_entry(*sales_id, kSalesLedger, taxable, false, number));
+        if (!cgst.is_zero()) v.entries.push_back(make_entry(*cgst_id, "CGST", cgst, false, number));
+        if (!sgst.is_zero()) v.entries.push_back(make_entry(*sgst_id, "SGST", sgst, false, number));
+        if (!Database::create_voucher_in_transaction(conn, v).ok()) return false;
+        return tx->commit().ok();
+    });
 }
 
 std::size_t import_vouchers(Database& db, int64_t company_id, const std::vector<std::string>& strings) {
@@ -274,7 +283,7 @@ std::size_t import_vouchers(Database& db, int64_t company_id, const std::vector<
         } else if (t.size() == 10 && t.find('-') != std::string_view::npos) {
             // Only a real calendar date becomes the voucher date; other
             // ten-character codes with a dash are neither dates nor markers.
-            if (tally_binary::is_iso_date(t)) scan.date = std::string(t);
+            if (Date::parse_iso(t)) scan.date = std::string(t);
         } else if (contains_any(t, kVoucherMarkers) && t.size() >= 8 && t.size() <= 32) {
             if (store_voucher(db, company_id, scan, t)) ++count;
             scan.has_amount = false;

@@ -47,8 +47,6 @@ std::string_view full_trim(std::string_view s);
 // A plain decimal number (optional sign, digits, fraction, exponent)
 // filling the whole text.
 std::optional<double> parse_decimal(std::string_view text);
-// A calendar date written YYYY-MM-DD.
-bool is_iso_date(std::string_view text);
 
 // Reads at most `limit` bytes of a regular file, opened once without
 // blocking (a FIFO or device named like a data file is refused).

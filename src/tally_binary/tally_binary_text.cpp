@@ -85,16 +85,6 @@ std::optional<double> parse_decimal(std::string_view text) {
     return std::strtod(copy.c_str(), nullptr);
 }
 
-bool is_iso_date(std::string_view t) {
-    if (t.size() != 10 || t[4] != '-' || t[7] != '-') return false;
-    for (std::size_t k : {0u, 1u, 2u, 3u, 5u, 6u, 8u, 9u}) {
-        if (!is_digit(t[k])) return false;
-    }
-    const int month = (t[5] - '0') * 10 + (t[6] - '0');
-    const int day = (t[8] - '0') * 10 + (t[9] - '0');
-    return month >= 1 && month <= 12 && day >= 1 && day <= 31;
-}
-
 Result<std::string> read_regular_file(const std::string& path, std::size_t limit) {
     const int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
     if (fd < 0) return fail("Cannot open '" + path + "': " + std::strerror(errno));

@@ -1,15 +1,19 @@
 // The loopback Tally XML listener. One I/O thread reads and writes every
 // connection asynchronously; complete requests go, in the order they were
 // read, to a queue that the serving thread handles one at a time. The
-// handler takes the database lock (inside the database operations and for
-// the time query) and the state lock (to count a push), never both at once.
+// handler takes the database lock (inside the database operations) and the
+// state lock (to count a push), never both at once.
 #include "tally_xml/port9000_server.h"
 
+#include <ctime>
 #include <signal.h>
+#include <sys/socket.h>
 
 #include <boost/asio.hpp>
 #include <boost/beast/core.hpp>
 #include <boost/beast/http.hpp>
+#include <array>
+#include <atomic>
 #include <chrono>
 #include <deque>
 #include <exception>
@@ -21,6 +25,7 @@
 
 #include "db/database.h"
 #include "db/sqlite.h"
+#include "platform/connection_limits.h"
 #include "platform/utf8.h"
 #include "tally_xml/port9000_state.h"
 #include "tally_xml/tally_xml_engine.h"
@@ -39,9 +44,11 @@ using Response = http::response<http::string_body>;
 
 constexpr int64_t kCompanyId = 1;
 constexpr std::size_t kExportVoucherLimit = 1000;
-// An idle or stalled connection is dropped after this long, so it cannot pin
-// a socket for ever.
-constexpr std::chrono::seconds kConnectionIdle{120};
+// The first read of a request, which starts its header deadline.
+constexpr std::size_t kFirstRead = 1024;
+// After a final reply to a request whose body was left unread, what still
+// comes is read and dropped this long, so the reply is not lost to a reset.
+constexpr std::chrono::seconds kLinger{3};
 
 Response xml_reply(const Request& req, std::string body) {
     Response res{http::status::ok, req.version()};
@@ -58,19 +65,13 @@ Response plain_reply(const Request& req, http::status status, std::string body) 
     return res;
 }
 
-std::string local_time(Database& db) {
-    std::string time(port9000::kFallbackTime);
-    db.with_connection([&time](sqlite3* conn) {
-        auto st = sqlite::Statement::prepare(conn, "SELECT datetime('now', 'localtime')");
-        if (!st.ok()) return;
-        auto row = sqlite::query_one<std::string>(*st, [](sqlite::RowReader& r) {
-            std::string v;
-            r >> v;
-            return v;
-        });
-        if (row.ok()) time = std::move(*row);
-    });
-    return time;
+// The machine's local time of the log line, as the user's own clock shows it.
+std::string local_time() {
+    const std::time_t now = std::time(nullptr);
+    std::tm local{};
+    char text[32] = {};
+    if (!localtime_r(&now, &local) || std::strftime(text, sizeof text, "%Y-%m-%d %H:%M:%S", &local) == 0) return {};
+    return text;
 }
 
 std::string export_document(Database& db, port9000::ExportKind kind) {
@@ -93,8 +94,16 @@ std::string export_document(Database& db, port9000::ExportKind kind) {
 }  // namespace
 
 struct Port9000Listener::Impl {
+    explicit Impl(const port9000::Limits& l) : limits(l), connections(l.connections, l.connections_per_peer) {}
+
     std::shared_ptr<Database> db;
     std::shared_ptr<Port9000State> state;
+    const port9000::Limits limits;
+    // Declared before the I/O context: sessions that its destruction ends
+    // still give back what they hold.
+    std::atomic<std::uint64_t> body_memory{0};
+    std::mutex connections_mutex;
+    platform::ConnectionLimits connections;
     asio::io_context io{1};
     tcp::acceptor acceptor{io};
     asio::steady_timer accept_retry{io};
@@ -106,6 +115,21 @@ struct Port9000Listener::Impl {
     bool stopping = false;
 
     void accept();
+    void admit(tcp::socket socket);
+    void connection_closed(const std::string& address) {
+        std::lock_guard lock(connections_mutex);
+        connections.release(address);
+    }
+    // The last eighth is kept for this machine's own programs.
+    bool take_body_memory(std::uint64_t bytes, bool own) {
+        const std::uint64_t limit = limits.body_memory - (own ? 0 : limits.body_memory / 8);
+        std::uint64_t held = body_memory.load();
+        do {
+            if (bytes > limit || held > limit - bytes) return false;
+        } while (!body_memory.compare_exchange_weak(held, held + bytes));
+        return true;
+    }
+    void give_back_body_memory(std::uint64_t bytes) { body_memory.fetch_sub(bytes); }
     void enqueue(std::function<void()> job) {
         {
             std::lock_guard lock(mutex);
@@ -122,54 +146,158 @@ namespace {
 
 class Session : public std::enable_shared_from_this<Session> {
 public:
-    Session(tcp::socket socket, Port9000Listener::Impl& owner) : stream_(std::move(socket)), owner_(owner) {
-        beast::error_code ec;
-        auto peer = stream_.socket().remote_endpoint(ec);
-        client_ = ec ? std::string("127.0.0.1") : peer.address().to_string() + ":" + std::to_string(peer.port());
+    Session(tcp::socket socket, Port9000Listener::Impl& owner, std::string address, uint16_t port, bool own)
+        : stream_(std::move(socket)), owner_(owner), address_(std::move(address)), own_(own) {
+        client_ = address_ + ":" + std::to_string(port);
+    }
+    ~Session() {
+        release_body_memory();
+        owner_.connection_closed(address_);
     }
 
     void read() {
         parser_.emplace();
         parser_->body_limit(port9000::kBodyLimit);
-        stream_.expires_after(kConnectionIdle);
-        http::async_read(stream_, buffer_, *parser_,
-                         [self = shared_from_this()](beast::error_code ec, std::size_t) { self->on_read(ec); });
+        release_body_memory();
+        if (buffer_.size() > 0) {
+            // The next request has begun arriving already.
+            stream_.expires_after(owner_.limits.header_timeout);
+            return read_header();
+        }
+        buffer_.shrink_to_fit();
+        stream_.expires_after(owner_.limits.idle);
+        stream_.async_read_some(buffer_.prepare(kFirstRead), [self = shared_from_this()](beast::error_code ec,
+                                                                                         std::size_t n) {
+            self->buffer_.commit(n);
+            if (ec) return self->close();
+            self->stream_.expires_after(self->owner_.limits.header_timeout);
+            self->read_header();
+        });
     }
 
 private:
-    void on_read(beast::error_code ec) {
-        if (ec == http::error::end_of_stream) return close();
-        if (ec == http::error::body_limit) {
-            // Refused whole: a pushing program reads the error document.
-            Request head{parser_->get().method(), parser_->get().target(), parser_->get().version()};
-            auto res = xml_reply(head, port9000::error_document(
-                                           "The pushed document is larger than the " +
-                                           std::to_string(port9000::kBodyLimit >> 20) +
-                                           " MiB limit; nothing was imported"));
-            res.result(http::status::payload_too_large);
-            res.keep_alive(false);
-            return write(std::move(res));
-        }
+    void read_header() {
+        http::async_read_header(stream_, buffer_, *parser_,
+                                [self = shared_from_this()](beast::error_code ec, std::size_t) { self->on_header(ec); });
+    }
+
+    // Everything that refuses a request is decided here, before a byte of
+    // its body is read.
+    void on_header(beast::error_code ec) {
+        if (ec == http::error::body_limit) return too_large();
         if (ec) return close();
+        const auto& head = parser_->get();
+        const Request reply_to{head.method(), head.target(), head.version()};
+        // A web page can reach the loopback address through the user's
+        // browser; browsers always say where such a request comes from, local
+        // programs never do. Nothing from a page is imported or exported.
+        if (head.find(http::field::origin) != head.end())
+            return refuse(plain_reply(reply_to, http::status::forbidden, "Requests from web pages are not accepted"));
+        // The body parser reserves the declared length at once; a chunked
+        // body takes memory as it comes.
+        if (!hold_body_memory(parser_->content_length().value_or(0))) return busy();
+        read_body_some();
+    }
+
+    // The body a piece at a time, each piece under the transfer deadline.
+    void read_body_some() {
+        if (parser_->is_done()) return on_body();
+        stream_.expires_after(owner_.limits.transfer);
+        http::async_read_some(stream_, buffer_, *parser_,
+                              [self = shared_from_this()](beast::error_code ec, std::size_t) {
+                                  if (ec == http::error::body_limit) return self->too_large();
+                                  if (ec) return self->close();
+                                  if (!self->hold_body_memory(self->parser_->get().body().capacity()))
+                                      return self->busy();
+                                  self->read_body_some();
+                              });
+    }
+
+    void on_body() {
         stream_.expires_never();
         auto request = std::make_shared<Request>(parser_->release());
         auto self = shared_from_this();
-        owner_.enqueue([self, request]() {
+        owner_.enqueue([self, request]() mutable {
             Response res = self->owner_.handle(*request, self->client_);
             res.keep_alive(request->keep_alive());
-            asio::post(self->stream_.get_executor(),
-                       [self, res = std::move(res)]() mutable { self->write(std::move(res)); });
+            // The body goes before the reply does, and its memory with it.
+            request.reset();
+            asio::post(self->stream_.get_executor(), [self, res = std::move(res)]() mutable {
+                self->release_body_memory();
+                self->write(std::move(res));
+            });
         });
+    }
+
+    void too_large() {
+        // Refused whole: a pushing program reads the error document.
+        const auto& head = parser_->get();
+        const Request reply_to{head.method(), head.target(), head.version()};
+        auto res = xml_reply(reply_to, port9000::error_document("The pushed document is larger than the " +
+                                                                std::to_string(port9000::kBodyLimit >> 20) +
+                                                                " MiB limit; nothing was imported"));
+        res.result(http::status::payload_too_large);
+        refuse(std::move(res));
+    }
+
+    void busy() {
+        const auto& head = parser_->get();
+        const Request reply_to{head.method(), head.target(), head.version()};
+        auto res = xml_reply(reply_to, port9000::error_document(
+                                           "The listener is busy receiving other large documents; nothing was "
+                                           "imported, please push again in a moment"));
+        res.result(http::status::service_unavailable);
+        refuse(std::move(res));
+    }
+
+    // A final reply to a request whose body is left unread.
+    void refuse(Response res) {
+        parser_.reset();
+        release_body_memory();
+        res.keep_alive(false);
+        linger_ = true;
+        write(std::move(res));
+    }
+
+    bool hold_body_memory(std::uint64_t bytes) {
+        if (bytes <= body_memory_) return true;
+        if (!owner_.take_body_memory(bytes - body_memory_, own_)) return false;
+        body_memory_ = bytes;
+        return true;
+    }
+
+    void release_body_memory() {
+        if (body_memory_ == 0) return;
+        owner_.give_back_body_memory(body_memory_);
+        body_memory_ = 0;
     }
 
     void write(Response res) {
         res.prepare_payload();
         auto reply = std::make_shared<Response>(std::move(res));
-        stream_.expires_after(kConnectionIdle);
+        stream_.expires_after(owner_.limits.transfer);
         http::async_write(stream_, *reply, [self = shared_from_this(), reply](beast::error_code ec, std::size_t) {
             // A client that went away only loses its own reply.
-            if (ec || !reply->keep_alive()) return self->close();
+            if (ec) return self->close();
+            if (self->linger_) return self->linger_close();
+            if (!reply->keep_alive()) return self->close();
             self->read();
+        });
+    }
+
+    // Closing with unread input would reset the connection and could
+    // destroy the reply before the client reads it.
+    void linger_close() {
+        beast::error_code ignored;
+        stream_.socket().shutdown(tcp::socket::shutdown_send, ignored);
+        stream_.expires_after(kLinger);
+        drain();
+    }
+
+    void drain() {
+        stream_.async_read_some(asio::buffer(scratch_), [self = shared_from_this()](beast::error_code ec, std::size_t) {
+            if (ec) return self->close();
+            self->drain();
         });
     }
 
@@ -181,10 +309,33 @@ private:
 
     beast::tcp_stream stream_;
     Port9000Listener::Impl& owner_;
+    std::string address_;  // the peer's, as the connection caps count it
+    bool own_;             // from this machine's own programs
     beast::flat_buffer buffer_;
     std::optional<http::request_parser<http::string_body>> parser_;
     std::string client_;
+    std::uint64_t body_memory_ = 0;  // taken from the listener's account
+    bool linger_ = false;
+    std::array<char, 4096> scratch_;
 };
+
+// Answers and closes a connection over a cap, holding nothing: what has come
+// of the request is dropped, the 503 goes out if the socket takes it at once.
+void refuse_connection(tcp::socket& socket) {
+    static const std::string reply = [] {
+        const std::string body = port9000::error_document("Too many connections are open; please try again in a moment");
+        return "HTTP/1.1 503 Service Unavailable\r\nContent-Type: text/xml; charset=utf-8\r\nContent-Length: " +
+               std::to_string(body.size()) + "\r\nConnection: close\r\n\r\n" + body;
+    }();
+    const int fd = socket.native_handle();
+    char scratch[4096];
+    for (int i = 0; i < 16 && ::recv(fd, scratch, sizeof scratch, MSG_DONTWAIT) > 0; ++i) {
+    }
+    (void)::send(fd, reply.data(), reply.size(), MSG_DONTWAIT | MSG_NOSIGNAL);
+    ::shutdown(fd, SHUT_WR);
+    beast::error_code ignored;
+    socket.close(ignored);
+}
 
 }  // namespace
 
@@ -200,9 +351,22 @@ void Port9000Listener::Impl::accept() {
             });
             return;
         }
-        std::make_shared<Session>(std::move(socket), *this)->read();
+        admit(std::move(socket));
         accept();
     });
+}
+
+void Port9000Listener::Impl::admit(tcp::socket socket) {
+    beast::error_code ec;
+    const auto peer = socket.remote_endpoint(ec);
+    if (ec) return;  // already gone
+    const std::string address = peer.address().to_string();
+    const bool own = platform::is_own_machine_address(address);
+    {
+        std::lock_guard lock(connections_mutex);
+        if (!connections.admit(address, own)) return refuse_connection(socket);
+    }
+    std::make_shared<Session>(std::move(socket), *this, address, peer.port(), own)->read();
 }
 
 Response Port9000Listener::Impl::handle(const Request& req, const std::string& client) {
@@ -240,7 +404,7 @@ Response Port9000Listener::Impl::handle_post(const Request& req, const std::stri
     std::string_view body = req.body();
     if (!platform::is_valid_utf8(body)) body = {};
 
-    const std::string time = local_time(*db);
+    const std::string time = local_time();
 
     const auto kind = port9000::export_request_kind(body);
     if (kind != port9000::ExportKind::None) return xml_reply(req, export_document(*db, kind));
@@ -257,12 +421,12 @@ Port9000Listener::~Port9000Listener() { stop(); }
 
 Result<std::unique_ptr<Port9000Listener>> Port9000Listener::bind(std::shared_ptr<Database> db,
                                                                  std::shared_ptr<Port9000State> state,
-                                                                 uint16_t port) {
+                                                                 uint16_t port, port9000::Limits limits) {
     // A client that hangs up mid-reply must not end the process.
     ::signal(SIGPIPE, SIG_IGN);
     if (!db || !state) return fail("Port 9000 listener needs a database and a state");
 
-    auto impl = std::make_unique<Impl>();
+    auto impl = std::make_unique<Impl>(limits);
     impl->db = std::move(db);
     impl->state = std::move(state);
     const tcp::endpoint endpoint(asio::ip::make_address_v4("127.0.0.1"), port);

@@ -4,6 +4,7 @@
 // requests and reports its own status. Reading and writing run on an I/O
 // thread (a slow client never holds up another); requests are handled one
 // at a time, in arrival order, on the thread that serves.
+#include <chrono>
 #include <cstddef>
 #include <cstdint>
 #include <memory>
@@ -26,8 +27,25 @@ namespace port9000 {
 // whole; a larger one is refused whole, unread.
 inline constexpr std::size_t kBodyLimit = 64u * 1024u * 1024u;
 
-// The time logged when the database cannot tell its local time.
-inline constexpr std::string_view kFallbackTime = "2026-10-14 13:45:00";
+// What the listener holds at once. A connection over a cap gets a 503 and is
+// closed at once; a request whose body would take the memory over the cap
+// gets a 503, its body unread. As on the API server, connections from this
+// machine's own programs (127.0.0.1) are not refused for the total, and the
+// last eighth of the memory is kept for them; other loopback addresses
+// count as other peers.
+struct Limits {
+    // Bytes of request bodies being read or handled, all connections
+    // together: two pushes of the largest size.
+    std::uint64_t body_memory = 2 * kBodyLimit;
+    std::size_t connections = 64;
+    std::size_t connections_per_peer = 16;
+    // A header must have arrived whole this long after its first byte; a
+    // connection that starts no request for `idle` is closed, as is one whose
+    // body moves no byte for `transfer`.
+    std::chrono::milliseconds header_timeout{10000};
+    std::chrono::milliseconds idle{120000};
+    std::chrono::milliseconds transfer{30000};
+};
 
 enum class ExportKind { None, Companies, Ledgers, Vouchers };
 
@@ -50,7 +68,8 @@ bool is_valid_utf8(std::string_view text);
 class Port9000Listener {
 public:
     static Result<std::unique_ptr<Port9000Listener>> bind(std::shared_ptr<Database> db,
-                                                          std::shared_ptr<Port9000State> state, uint16_t port);
+                                                          std::shared_ptr<Port9000State> state, uint16_t port,
+                                                          port9000::Limits limits = {});
     ~Port9000Listener();
     Port9000Listener(const Port9000Listener&) = delete;
     Port9000Listener& operator=(const Port9000Listener&) = delete;

@@ -24,7 +24,9 @@ std::string seconds_text(std::chrono::milliseconds ms) {
 
 }  // namespace
 
-std::string port9000_test_document(std::string_view number) {
+std::string port9000_test_document(std::string_view number, Date day) {
+    const std::string iso = day.iso();
+    const std::string tally_day = iso.substr(0, 4) + iso.substr(5, 2) + iso.substr(8, 2);
     std::string doc;
     doc += "<ENVELOPE>\n";
     doc += "  <HEADER><TALLYREQUEST>Import Data</TALLYREQUEST></HEADER>\n";
@@ -33,7 +35,7 @@ std::string port9000_test_document(std::string_view number) {
     doc += "      <REQUESTDATA>\n";
     doc += "        <TALLYMESSAGE xmlns:UDF=\"TallyUDF\">\n";
     doc += "          <VOUCHER VCHTYPE=\"Sales\" ACTION=\"Create\">\n";
-    doc += "            <DATE>20261014</DATE>\n";
+    doc += "            <DATE>" + tally_day + "</DATE>\n";
     doc += "            <VOUCHERTYPENAME>Sales</VOUCHERTYPENAME>\n";
     doc += "            <VOUCHERNUMBER>TEST-P9000-";
     doc += number;
@@ -67,8 +69,8 @@ std::string port9000_test_number() {
 }
 
 Result<std::string> post_port9000_test_document(uint16_t port, std::chrono::milliseconds read_timeout,
-                                                std::string_view number) {
-    const std::string body = port9000_test_document(number);
+                                                std::string_view number, Date day) {
+    const std::string body = port9000_test_document(number, day);
     std::string request = "POST / HTTP/1.1\r\nHost: 127.0.0.1:" + std::to_string(port) +
                           "\r\nContent-Type: text/xml; charset=utf-8\r\nContent-Length: " +
                           std::to_string(body.size()) + "\r\nConnection: close\r\n\r\n";
@@ -119,8 +121,8 @@ Result<std::string> post_port9000_test_document(uint16_t port, std::chrono::mill
     return reply;
 }
 
-Result<std::string> send_test_xml_to_port9000(uint16_t port, std::chrono::milliseconds read_timeout) {
-    return post_port9000_test_document(port, read_timeout, port9000_test_number());
+Result<std::string> send_test_xml_to_port9000(Date today, uint16_t port, std::chrono::milliseconds read_timeout) {
+    return post_port9000_test_document(port, read_timeout, port9000_test_number(), today);
 }
 
 }  // namespace zelvora

@@ -22,8 +22,9 @@ class TallyXmlEngine {
 public:
     // Imports the ledger masters, stock-item masters and vouchers of `xml` into
     // the company. Returns the number of masters written plus vouchers stored,
-    // or an error text when nothing at all was imported. What was written
-    // stays written whatever the result.
+    // or an error text when nothing at all was imported. A refused voucher
+    // leaves nothing behind, the masters it named included; what was
+    // written stays written whatever the result.
     static Result<std::size_t> import_tally_xml(Database& db, int64_t company_id, std::string_view xml);
 
     // Tally collection documents: the answers to "list of ledgers" and

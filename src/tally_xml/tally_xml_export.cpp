@@ -17,6 +17,14 @@ std::string two_decimals(double value) {
     return std::string(buf, n > 0 ? static_cast<std::size_t>(n) : 0);
 }
 
+// An amount to the paisa, negated when asked: a negated zero is written
+// -0.00, as Tally writes a debit of nothing.
+std::string money_text(double rupees, bool negate) {
+    const Money m = Money::from_rupees(rupees);
+    if (!negate) return m.to_string();
+    return m.is_negative() ? (-m).to_string() : "-" + m.to_string();
+}
+
 std::string undashed(std::string_view date) {
     std::string out;
     out.reserve(date.size());
@@ -74,17 +82,18 @@ void collection_tail(XmlLines& w) {
 }
 
 void ledger_entry_block(XmlLines& w, const VoucherEntry& e) {
-    // Tally's convention: a debit is deemed positive and carries a negative amount.
-    const double s = e.is_debit ? -e.amount : e.amount;
+    // Tally's convention: a debit is deemed positive and carries a negative
+    // amount (a debit of nothing is written -0.00, keeping its side).
+    const std::string signed_text = money_text(e.amount, e.is_debit);
     w.line(12, "<ALLLEDGERENTRIES.LIST>");
     w.element(14, "LEDGERNAME", e.ledger_name ? std::string_view(*e.ledger_name) : "Account");
     w.element(14, "ISDEEMEDPOSITIVE", e.is_debit ? "Yes" : "No");
-    w.element(14, "AMOUNT", two_decimals(round2(s)));
+    w.element(14, "AMOUNT", signed_text);
     if (!e.bill_ref_type.empty() && e.bill_ref_no) {
         w.line(14, "<BILLALLOCATIONS.LIST>");
         w.element(16, "NAME", *e.bill_ref_no);
         w.element(16, "BILLTYPE", e.bill_ref_type);
-        w.element(16, "AMOUNT", two_decimals(s));
+        w.element(16, "AMOUNT", signed_text);
         w.line(14, "</BILLALLOCATIONS.LIST>");
     }
     w.line(12, "</ALLLEDGERENTRIES.LIST>");
@@ -96,7 +105,7 @@ void inventory_block(XmlLines& w, const InventoryEntry& item) {
     w.element(14, "ACTUALQTY", two_decimals(item.quantity));
     w.element(14, "BILLEDQTY", two_decimals(item.quantity));
     w.element(14, "RATE", two_decimals(item.rate));
-    w.element(14, "AMOUNT", two_decimals(-item.amount));
+    w.element(14, "AMOUNT", money_text(item.amount, true));
     w.line(12, "</ALLINVENTORYENTRIES.LIST>");
 }
 
@@ -112,7 +121,7 @@ std::string TallyXmlEngine::export_ledgers_to_xml(const std::vector<Ledger>& led
         // The side travels in the flag as well as in the sign, so that our own
         // import, and Tally, read it back on the same side.
         w.element(10, "ISDEEMEDPOSITIVE", l.is_debit ? "Yes" : "No");
-        w.element(10, "OPENINGBALANCE", two_decimals(l.is_debit ? -l.opening_balance : l.opening_balance));
+        w.element(10, "OPENINGBALANCE", money_text(l.opening_balance, l.is_debit));
         if (l.gstin) w.element(10, "PARTYGSTIN", *l.gstin);
         if (l.state) w.element(10, "STATENAME", *l.state);
         w.line(8, "</LEDGER>");
@@ -156,7 +165,9 @@ std::string TallyXmlEngine::export_vouchers_to_xml(const std::vector<Voucher>& v
         w.element(12, "DATE", undashed(v.date));
         w.element(12, "VOUCHERTYPENAME", v.voucher_type);
         w.element(12, "VOUCHERNUMBER", v.voucher_number);
-        w.element(12, "PARTYLEDGERNAME", v.party_ledger_name ? std::string_view(*v.party_ledger_name) : "Cash");
+        // A voucher without a party (a journal, a contra) names none.
+        if (v.party_ledger_name && !v.party_ledger_name->empty())
+            w.element(12, "PARTYLEDGERNAME", *v.party_ledger_name);
         if (v.narration && !v.narration->empty()) w.element(12, "NARRATION", *v.narration);
         for (const VoucherEntry& e : v.entries) ledger_entry_block(w, e);
         for (const InventoryEntry& item : v.inventory) inventory_block(w, item);

@@ -7,7 +7,8 @@
 // only once the transaction that holds it has committed.
 //
 // Masters named by vouchers are looked up (or made) under the same hold of
-// the lock as the batch that posts them. An id found by name is only good
+// the lock as the batch that posts them, inside the voucher's savepoint, so
+// a voucher the books refuse takes the masters it made with it. An id found by name is only good
 // while the books are the same books: each hold first checks that nothing
 // replaced them (a restore, a reset, a rollover) since the import began, and
 // the import stops, saying so, when something did.
@@ -21,7 +22,10 @@
 
 #include "db/database.h"
 #include "db/internal.h"
+#include "db/record_checks.h"
 #include "db/sqlite.h"
+#include "models/group_role.h"
+#include "models/money.h"
 #include "tally_xml/tally_xml_engine.h"
 
 namespace zelvora {
@@ -59,7 +63,7 @@ std::string lookup_key(std::string_view name) {
 
 struct LedgerMaster {
     std::string name;
-    std::string parent;
+    std::optional<std::string> parent;  // none: filed with the debtors
     double opening = 0.0;  // absolute
     bool is_debit = true;
     std::optional<std::string> gstin;
@@ -76,12 +80,21 @@ struct StockItemMaster {
     std::string hsn;
 };
 
+// Quantity at a rate, to the paisa: what a line or an opening without a
+// value of its own is worth. A rate beyond the books stays as it is, for the
+// books' check to refuse.
+double value_of(double quantity, double rate) {
+    if (auto r = Money::exact_from_rupees(rate); r && std::isfinite(quantity) && std::fabs(quantity) < 1e13)
+        return r->times(quantity).rupees();
+    return quantity * rate;
+}
+
 std::optional<LedgerMaster> read_ledger(std::string_view el) {
     auto name = extract_tag(el, "NAME");
-    if (!name || name->empty()) return std::nullopt;
+    if (!name) return std::nullopt;
     LedgerMaster m;
     m.name = std::move(*name);
-    m.parent = extract_tag(el, "PARENT").value_or("Sundry Debtors");
+    m.parent = extract_tag(el, "PARENT");
     const double opening = parse_plain(extract_tag(el, "OPENINGBALANCE"), "0").value_or(0.0);
     if (auto flag = extract_tag(el, "ISDEEMEDPOSITIVE")) {
         m.is_debit = equals_nocase(*flag, "yes");
@@ -98,13 +111,13 @@ std::optional<LedgerMaster> read_ledger(std::string_view el) {
 
 std::optional<StockItemMaster> read_stock_item(std::string_view el) {
     auto name = extract_tag(el, "NAME");
-    if (!name || name->empty()) return std::nullopt;
+    if (!name) return std::nullopt;
     StockItemMaster m;
     m.name = std::move(*name);
     m.unit = extract_tag(el, "BASEUNITS").value_or("PCS");
     m.quantity = std::fabs(parse_first_word(extract_tag(el, "OPENINGBALANCE"), "0").value_or(0.0));
     m.rate = std::fabs(parse_before_slash(extract_tag(el, "OPENINGRATE"), "0").value_or(0.0));
-    m.value = std::fabs(parse_plain(extract_tag(el, "OPENINGVALUE"), "0").value_or(m.quantity * m.rate));
+    m.value = std::fabs(parse_plain(extract_tag(el, "OPENINGVALUE"), "0").value_or(value_of(m.quantity, m.rate)));
     if (auto gst = extract_tag(el, "GSTRATE")) {
         m.gst_rate = parse_decimal(trim_white_space(*gst)).value_or(18.0);
     }
@@ -176,8 +189,8 @@ public:
     bool books_replaced() const { return replaced_; }
 
 private:
-    // A voucher read from the document, ready to post, with the last failure
-    // met while reading it (a name that did not resolve).
+    // A voucher read from the document, ready to post, or passed over with
+    // the failure met while reading it (a date that is not one).
     struct Pending {
         Voucher voucher;  // masters named, not yet looked up
         bool numbered = true;
@@ -189,7 +202,14 @@ private:
     // Inside a hold of the lock: true while these are the books the import
     // began on.
     bool same_books();
-    void resolve(Pending& p);
+    // Looks up (or makes) the masters the voucher names, inside its
+    // savepoint; the failure when a name does not resolve.
+    std::optional<std::string> resolve(Pending& p);
+    // The ids looked up since the voucher's savepoint began are forgotten
+    // when it is rolled back (the masters it made went with it); all of them
+    // when the batch's transaction is lost.
+    void forget_voucher_ids();
+    void forget_all_ids();
     Result<int64_t> ledger_id(const std::string& name, bool is_debit);
     Result<int64_t> stock_item_id(const std::string& name, double rate);
     void post(std::vector<Pending>& batch);
@@ -208,7 +228,22 @@ private:
     // Good only while the books' generation is `generation_`.
     std::unordered_map<std::string, int64_t> ledger_ids_;
     std::unordered_map<std::string, int64_t> item_ids_;
+    std::vector<std::string> voucher_ledger_keys_, voucher_item_keys_;
 };
+
+void Import::forget_voucher_ids() {
+    for (const auto& k : voucher_ledger_keys_) ledger_ids_.erase(k);
+    for (const auto& k : voucher_item_keys_) item_ids_.erase(k);
+    voucher_ledger_keys_.clear();
+    voucher_item_keys_.clear();
+}
+
+void Import::forget_all_ids() {
+    ledger_ids_.clear();
+    item_ids_.clear();
+    voucher_ledger_keys_.clear();
+    voucher_item_keys_.clear();
+}
 
 bool Import::same_books() {
     if (replaced_) return false;
@@ -265,11 +300,21 @@ void Import::ledgers(const std::vector<std::string_view>& elements) {
         if (auto m = read_ledger(el)) masters.push_back(std::move(*m));
     }
     write_masters(masters, "ledger", [this](sqlite3* conn, const LedgerMaster& m) -> Status {
-        // An unknown or unreadable group files the ledger where the books
-        // file any master whose group is missing (group 1 for company 1).
-        auto group = sqlite::query_int64(
-            conn, "SELECT id FROM account_groups WHERE company_id = ?1 AND LOWER(name) = LOWER(?2)",
-            company_id_, m.parent);
+        if (auto refused = db_detail::check_name("NAME", m.name); !refused.ok()) return refused;
+        auto opening = db_detail::check_amount("OPENINGBALANCE", m.opening);
+        if (!opening.ok()) return opening.take_error();
+        // A ledger without a parent is a party owed to us; an unknown or
+        // unreadable group files it where the books file any master whose
+        // group is missing (group 1 for company 1).
+        Result<int64_t> group = fail("no group");
+        if (m.parent) {
+            group = sqlite::query_int64(
+                conn, "SELECT id FROM account_groups WHERE company_id = ?1 AND LOWER(name) = LOWER(?2)",
+                company_id_, *m.parent);
+        } else if (auto debtors = db_detail::group_with_role(conn, company_id_, GroupRole::SundryDebtors);
+                   debtors.ok() && *debtors) {
+            group = **debtors;
+        }
         if (!group.ok()) group = db_detail::fallback_group_id(conn, company_id_);
         const int64_t group_id = group.ok() ? *group : 1;
         auto existing = sqlite::query_int64(
@@ -281,7 +326,7 @@ void Import::ledgers(const std::vector<std::string_view>& elements) {
                 "UPDATE ledgers SET group_id = ?1, opening_balance = ?2, is_debit = ?3, "
                 "gstin = COALESCE(?4, gstin), state = COALESCE(?5, state) WHERE id = ?6");
             if (!st.ok()) return st.take_error();
-            st->bind_all(group_id, m.opening, m.is_debit, m.gstin, m.state, *existing);
+            st->bind_all(group_id, *opening, m.is_debit, m.gstin, m.state, *existing);
             return st->run();
         }
         auto st = sqlite::Statement::prepare(
@@ -289,7 +334,7 @@ void Import::ledgers(const std::vector<std::string_view>& elements) {
             "INSERT INTO ledgers (company_id, name, group_id, opening_balance, is_debit, gstin, state, "
             "registration_type) VALUES (?1, ?2, ?3, ?4, ?5, ?6, ?7, 'Regular')");
         if (!st.ok()) return st.take_error();
-        st->bind_all(company_id_, m.name, group_id, m.opening, m.is_debit, m.gstin, m.state);
+        st->bind_all(company_id_, m.name, group_id, *opening, m.is_debit, m.gstin, m.state);
         return st->run();
     });
 }
@@ -300,6 +345,13 @@ void Import::stock_items(const std::vector<std::string_view>& elements) {
         if (auto m = read_stock_item(el)) masters.push_back(std::move(*m));
     }
     write_masters(masters, "stock item", [this](sqlite3* conn, const StockItemMaster& m) -> Status {
+        if (auto refused = db_detail::check_name("NAME", m.name); !refused.ok()) return refused;
+        if (auto refused = db_detail::check_figure("OPENINGBALANCE", m.quantity); !refused.ok()) return refused;
+        auto rate = db_detail::check_amount("OPENINGRATE", m.rate);
+        if (!rate.ok()) return rate.take_error();
+        auto value = db_detail::check_amount("OPENINGVALUE", m.value);
+        if (!value.ok()) return value.take_error();
+        if (auto refused = db_detail::check_figure("GSTRATE", m.gst_rate); !refused.ok()) return refused;
         static constexpr const char* kUnitLookup =
             "SELECT id FROM units WHERE company_id = ?1 AND LOWER(symbol) = LOWER(?2)";
         auto unit = sqlite::query_int64(conn, kUnitLookup, company_id_, m.unit);
@@ -328,7 +380,7 @@ void Import::stock_items(const std::vector<std::string_view>& elements) {
                 "UPDATE stock_items SET unit_id = ?1, opening_qty = ?2, opening_rate = ?3, opening_val = ?4, "
                 "gst_rate = ?5, hsn_sac = ?6 WHERE id = ?7");
             if (!st.ok()) return st.take_error();
-            st->bind_all(unit_id, m.quantity, m.rate, m.value, m.gst_rate, m.hsn, *existing);
+            st->bind_all(unit_id, m.quantity, *rate, *value, m.gst_rate, m.hsn, *existing);
             return st->run();
         }
         auto st = sqlite::Statement::prepare(
@@ -336,7 +388,7 @@ void Import::stock_items(const std::vector<std::string_view>& elements) {
             "INSERT INTO stock_items (company_id, name, unit_id, hsn_sac, taxability, gst_rate, opening_qty, "
             "opening_rate, opening_val) VALUES (?1, ?2, ?3, ?4, 'Taxable', ?5, ?6, ?7, ?8)");
         if (!st.ok()) return st.take_error();
-        st->bind_all(company_id_, m.name, unit_id, m.hsn, m.gst_rate, m.quantity, m.rate, m.value);
+        st->bind_all(company_id_, m.name, unit_id, m.hsn, m.gst_rate, m.quantity, *rate, *value);
         return st->run();
     });
 }
@@ -345,7 +397,10 @@ Result<int64_t> Import::ledger_id(const std::string& name, bool is_debit) {
     std::string key = lookup_key(name);
     if (auto it = ledger_ids_.find(key); it != ledger_ids_.end()) return it->second;
     auto id = db_.get_or_create_ledger_held(company_id_, name, is_debit);
-    if (id.ok()) ledger_ids_.emplace(std::move(key), *id);
+    if (id.ok()) {
+        voucher_ledger_keys_.push_back(key);
+        ledger_ids_.emplace(std::move(key), *id);
+    }
     return id;
 }
 
@@ -353,8 +408,16 @@ Result<int64_t> Import::stock_item_id(const std::string& name, double rate) {
     std::string key = lookup_key(name);
     if (auto it = item_ids_.find(key); it != item_ids_.end()) return it->second;
     auto id = db_.get_or_create_stock_item_held(company_id_, name, rate);
-    if (id.ok()) item_ids_.emplace(std::move(key), *id);
+    if (id.ok()) {
+        voucher_item_keys_.push_back(key);
+        item_ids_.emplace(std::move(key), *id);
+    }
     return id;
+}
+
+// How a failure names the voucher it is about.
+std::string describe(const Voucher& v) {
+    return "'" + v.voucher_type + (v.voucher_number.empty() ? std::string() : " " + v.voucher_number) + "'";
 }
 
 Import::Pending Import::read_voucher(std::string_view el) {
@@ -371,7 +434,17 @@ Import::Pending Import::read_voucher(std::string_view el) {
     } else {
         p.numbered = false;  // numbered when posted, so the number is free then
     }
-    v.date = tally_xml::convert_date(extract_tag(el, "DATE").value_or("20261014"));
+    // A voucher without a readable date is refused: no day stands in for it.
+    const auto date_text = extract_tag(el, "DATE");
+    const auto date = date_text ? tally_xml::convert_date(*date_text) : std::nullopt;
+    if (date) {
+        v.date = *date;
+    } else {
+        p.postable = false;
+        p.failure = date_text ? "Voucher " + describe(v) + ": DATE '" + *date_text + "' is not a real date"
+                              : "Voucher " + describe(v) + ": DATE is missing";
+        return p;
+    }
 
     v.party_ledger_name = extract_tag(el, "PARTYLEDGERNAME");
     v.narration = extract_tag(el, "NARRATION");
@@ -412,7 +485,7 @@ Import::Pending Import::read_voucher(std::string_view el) {
         const double quantity = std::fabs(parse_first_word(qty_field, "1").value_or(1.0));
         const double rate = std::fabs(parse_before_slash(extract_tag(text, "RATE"), "0").value_or(0.0));
         const double amount =
-            std::fabs(parse_plain(extract_tag(text, "AMOUNT"), "0").value_or(quantity * rate));
+            std::fabs(parse_plain(extract_tag(text, "AMOUNT"), "0").value_or(value_of(quantity, rate)));
         InventoryEntry line;
         line.item_name = std::move(*name);
         line.quantity = quantity;
@@ -426,74 +499,50 @@ Import::Pending Import::read_voucher(std::string_view el) {
 }
 
 // Looks up (or makes) the masters that the voucher names. A name that does
-// not resolve drops its line, leaving the failure; a voucher left without
-// ledger lines is passed over.
-void Import::resolve(Pending& p) {
-    if (!p.postable) return;
+// not resolve refuses the whole voucher: posting it without that line would
+// book something other than the document says.
+std::optional<std::string> Import::resolve(Pending& p) {
     Voucher& v = p.voucher;
     if (v.party_ledger_name) {
         auto id = ledger_id(*v.party_ledger_name, true);
-        if (id.ok()) {
-            v.party_ledger_id = *id;
-        } else {
-            p.failure = "Failed to resolve party ledger '" + *v.party_ledger_name + "': " + id.error();
-        }
+        if (!id.ok()) return "Failed to resolve party ledger '" + *v.party_ledger_name + "': " + id.error();
+        v.party_ledger_id = *id;
     }
-    double debit_total = 0.0;
-    std::vector<VoucherEntry> entries;
-    entries.reserve(v.entries.size());
+    Money debit_total;
     for (VoucherEntry& e : v.entries) {
         auto id = ledger_id(*e.ledger_name, e.is_debit);
-        if (!id.ok()) {
-            p.failure = "Failed to resolve ledger '" + *e.ledger_name + "': " + id.error();
-            continue;
-        }
+        if (!id.ok()) return "Failed to resolve ledger '" + *e.ledger_name + "': " + id.error();
         e.ledger_id = *id;
         // The voucher's value is what its debit side carries (a purchase's
         // goods and its tax together), not its largest single leg.
-        if (e.is_debit) debit_total += e.amount;
-        entries.push_back(std::move(e));
+        if (e.is_debit) debit_total += Money::from_rupees(e.amount);
     }
-    v.entries = std::move(entries);
-    if (v.entries.empty()) {
-        p.postable = false;
-        v.inventory.clear();
-        return;
-    }
-    std::vector<InventoryEntry> lines;
-    lines.reserve(v.inventory.size());
     for (InventoryEntry& line : v.inventory) {
         auto id = stock_item_id(*line.item_name, line.rate);
-        if (!id.ok()) {
-            p.failure = "Failed to resolve stock item '" + *line.item_name + "': " + id.error();
-            continue;
-        }
+        if (!id.ok()) return "Failed to resolve stock item '" + *line.item_name + "': " + id.error();
         line.stock_item_id = *id;
-        lines.push_back(std::move(line));
     }
-    v.inventory = std::move(lines);
-    v.total_amount = debit_total > 0.0 ? debit_total : v.entries.front().amount;
+    v.total_amount = debit_total.is_zero() ? v.entries.front().amount : debit_total.rupees();
     v.is_invoice = !v.inventory.empty();
+    return std::nullopt;
 }
 
 // Looks up the batch's masters and posts it under one hold of the lock, in
-// one transaction, each voucher inside its own savepoint.
+// one transaction, each voucher inside its own savepoint together with the
+// masters it makes, so a refused voucher leaves nothing behind.
 void Import::post(std::vector<Pending>& batch) {
     std::vector<std::optional<std::string>> failures(batch.size());
+    for (std::size_t i = 0; i < batch.size(); ++i) failures[i] = batch[i].failure;
 
     static constexpr const char* kNumberTaken =
         "SELECT 1 FROM vouchers WHERE company_id = ?1 AND voucher_type = ?2 AND voucher_number = ?3";
     db_.with_connection([&](sqlite3* conn) {
         if (!same_books()) return;
-        // Masters made here commit on their own, before the batch's
-        // transaction, so a batch that is rolled back takes no id with it.
-        for (std::size_t i = 0; i < batch.size(); ++i) {
-            resolve(batch[i]);
-            failures[i] = batch[i].failure;
-        }
         // Nothing of the batch went in: every voucher of it carries the cause.
         auto fail_all = [&](const std::string& message) {
-            for (auto& f : failures) f = message;
+            forget_all_ids();
+            for (std::size_t i = 0; i < batch.size(); ++i)
+                if (batch[i].postable) failures[i] = message;
         };
         MemoryTempStore memory_journals(conn);
         BatchTransaction tx(conn);
@@ -520,7 +569,10 @@ void Import::post(std::vector<Pending>& batch) {
             if (Status sp = sqlite::exec(conn, "SAVEPOINT tally_voucher"); !sp.ok()) {
                 return fail_all(sp.error());  // the open transaction is rolled back
             }
-            auto id = Database::create_voucher_in_transaction(conn, v);
+            voucher_ledger_keys_.clear();
+            voucher_item_keys_.clear();
+            const auto refusal = resolve(batch[i]);
+            auto id = refusal ? Result<int64_t>(fail(*refusal)) : Database::create_voucher_in_transaction(conn, v);
             if (id.ok()) {
                 (void)sqlite::exec(conn, "RELEASE tally_voucher");
                 ++stored;
@@ -530,14 +582,17 @@ void Import::post(std::vector<Pending>& batch) {
             failures[i] = id.error();
             if (!batch[i].numbered) next_number = number;  // left to the next voucher
             if (tx.lost()) {
-                // The batch's earlier vouchers went with the transaction.
+                // The batch's earlier vouchers, and every master made for
+                // them, went with the transaction.
+                forget_all_ids();
                 for (std::size_t k = 0; k < i; ++k) {
-                    if (!failures[k]) failures[k] = id.error();
+                    if (batch[k].postable && !failures[k]) failures[k] = id.error();
                 }
                 stored = 0;
                 if (Status b = tx.begin(); !b.ok()) return fail_all(b.error());
                 continue;
             }
+            forget_voucher_ids();
             (void)sqlite::exec(conn, "ROLLBACK TO tally_voucher");
             (void)sqlite::exec(conn, "RELEASE tally_voucher");
         }

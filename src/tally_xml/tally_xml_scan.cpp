@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstring>
 
+#include "models/date.h"
 #include "platform/utf8.h"
 
 namespace zelvora {
@@ -37,13 +38,6 @@ std::string remove_commas(std::string_view s) {
 
 std::string field_or(const std::optional<std::string>& field, std::string_view fallback) {
     return remove_commas(field ? std::string_view(*field) : fallback);
-}
-
-std::string pad_left(std::string_view s, std::size_t width) {
-    std::string out;
-    if (s.size() < width) out.assign(width - s.size(), '0');
-    out.append(s);
-    return out;
 }
 
 }  // namespace
@@ -237,24 +231,39 @@ std::optional<double> parse_before_slash(const std::optional<std::string>& field
     return parse_decimal(trim_white_space(s));
 }
 
-std::string convert_date(std::string_view text) {
-    const std::string_view d = trim_white_space(text);
-    if (d.size() == 8) {
-        bool digits = true;
-        for (char c : d) digits = digits && c >= '0' && c <= '9';
-        if (digits) {
-            std::string out;
-            out.append(d.substr(0, 4)).append("-").append(d.substr(4, 2)).append("-").append(d.substr(6, 2));
-            return out;
-        }
+namespace {
+// A field of one to `width` ASCII digits, as a number.
+std::optional<int> date_field(std::string_view s, std::size_t width) {
+    if (s.empty() || s.size() > width) return std::nullopt;
+    int n = 0;
+    for (char c : s) {
+        if (c < '0' || c > '9') return std::nullopt;
+        n = n * 10 + (c - '0');
     }
+    return n;
+}
+
+std::optional<std::string> iso_of(std::string_view year, std::string_view month, std::string_view day) {
+    if (year.size() != 4) return std::nullopt;
+    auto y = date_field(year, 4), m = date_field(month, 2), d = date_field(day, 2);
+    if (!y || !m || !d) return std::nullopt;
+    auto date = Date::from_ymd(*y, *m, *d);
+    if (!date) return std::nullopt;
+    return date->iso();
+}
+}  // namespace
+
+std::optional<std::string> convert_date(std::string_view text) {
+    const std::string_view d = trim_white_space(text);
+    if (d.size() == 8 && d.find_first_not_of("0123456789") == std::string_view::npos)
+        return iso_of(d.substr(0, 4), d.substr(4, 2), d.substr(6, 2));
     char sep = 0;
     if (d.find('-') != std::string_view::npos) {
         sep = '-';
     } else if (d.find('/') != std::string_view::npos) {
         sep = '/';
     } else {
-        return std::string(kFallbackDate);
+        return std::nullopt;
     }
     std::vector<std::string_view> fields;
     std::size_t start = 0;
@@ -264,11 +273,9 @@ std::string convert_date(std::string_view text) {
         if (at == std::string_view::npos) break;
         start = at + 1;
     }
-    if (fields.size() != 3) return std::string(kFallbackDate);
+    if (fields.size() != 3) return std::nullopt;
     const bool year_first = fields[0].size() == 4;
-    const std::string_view year = year_first ? fields[0] : fields[2];
-    const std::string_view day = year_first ? fields[2] : fields[0];
-    return pad_left(year, 4) + "-" + pad_left(fields[1], 2) + "-" + pad_left(day, 2);
+    return year_first ? iso_of(fields[0], fields[1], fields[2]) : iso_of(fields[2], fields[1], fields[0]);
 }
 
 }  // namespace tally_xml

@@ -66,10 +66,10 @@ std::optional<double> parse_before_slash(const std::optional<std::string>& field
 // A plain decimal (optional sign, fraction, exponent) filling the whole text.
 std::optional<double> parse_decimal(std::string_view text);
 
-// Tally's YYYYMMDD, or d-m-y / y-m-d with "-" or "/", to YYYY-MM-DD; anything
-// else gives the fixed fallback date.
-std::string convert_date(std::string_view text);
-inline constexpr std::string_view kFallbackDate = "2026-10-14";
+// Tally's YYYYMMDD, or d-m-y / y-m-d with "-" or "/" and a four-digit year,
+// to YYYY-MM-DD; nothing for anything else or a day the calendar does not
+// have.
+std::optional<std::string> convert_date(std::string_view text);
 
 }  // namespace tally_xml
 }  // namespace zelvora

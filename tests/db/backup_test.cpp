@@ -102,15 +102,40 @@ protected:
     // 100-byte file header (whose change counters move on every copy), and
     // a few figures read through a side connection to make a difference
     // readable.
+    // Every row of every table, the restore's own audit rows left out: what
+    // the books hold, whatever the pages look like.
+    std::string rows_digest() const {
+        std::string all;
+        sqlite3* c = nullptr;
+        if (sqlite3_open_v2(path_.c_str(), &c, SQLITE_OPEN_READONLY, nullptr) != SQLITE_OK) return "";
+        std::vector<std::string> tables;
+        sqlite3_stmt* st = nullptr;
+        sqlite3_prepare_v2(c, "SELECT name FROM sqlite_master WHERE type = 'table' AND name <> 'sqlite_sequence' ORDER BY name", -1, &st, nullptr);
+        while (sqlite3_step(st) == SQLITE_ROW) tables.emplace_back(reinterpret_cast<const char*>(sqlite3_column_text(st, 0)));
+        sqlite3_finalize(st);
+        for (const auto& t : tables) {
+            const std::string sql = "SELECT * FROM \"" + t + "\"" +
+                                    (t == "audit_trail" ? " WHERE action <> 'RESTORE'" : "") + " ORDER BY rowid";
+            if (sqlite3_prepare_v2(c, sql.c_str(), -1, &st, nullptr) != SQLITE_OK) continue;
+            all += t + ":";
+            while (sqlite3_step(st) == SQLITE_ROW)
+                for (int i = 0; i < sqlite3_column_count(st); ++i) {
+                    const unsigned char* v = sqlite3_column_text(st, i);
+                    all += v ? reinterpret_cast<const char*>(v) : "NULL";
+                    all += '|';
+                }
+            sqlite3_finalize(st);
+        }
+        sqlite3_close(c);
+        return hex(crypto::sha256(reinterpret_cast<const std::uint8_t*>(all.data()), all.size()));
+    }
+
     std::string fingerprint() const {
-        auto image = db_->export_backup_bytes(1);
-        EXPECT_TRUE(image.ok());
-        const std::string digest =
-            image.ok() ? hex(crypto::sha256(image->data() + 156, image->size() - 156)) : "";
+        const std::string digest = rows_digest();
         return digest + "|" + raw_text(path_,
                         "SELECT (SELECT group_concat(name, ',') FROM companies) || '|' || "
                         "(SELECT COUNT(*) FROM vouchers) || '|' || (SELECT TOTAL(amount) FROM voucher_entries) || '|' || "
-                        "(SELECT COUNT(*) FROM ledgers) || '|' || (SELECT COUNT(*) FROM audit_trail) || '|' || "
+                        "(SELECT COUNT(*) FROM ledgers) || '|' || (SELECT COUNT(*) FROM audit_trail WHERE action <> 'RESTORE') || '|' || "
                         "(SELECT COUNT(*) FROM sqlite_master)");
     }
 
@@ -213,6 +238,17 @@ TEST_F(BackupTest, ReplyIsWrittenKeysSortedWithIntegerCounts) {
               "{\"company_name\":\"Varnel Trading Co.\",\"ledgers_restored\":15,"
               "\"message\":\"Company 'Varnel Trading Co.' restored successfully with 2 vouchers and 15 ledgers.\","
               "\"success\":true,\"vouchers_restored\":2}");
+}
+
+// A restore replaces every company's books, and each company's trail says so.
+TEST_F(BackupTest, RestoreIsRecordedInEveryCompanysAuditTrail) {
+    Bytes exported = export_ok();
+    ASSERT_TRUE(db_->restore_from_backup_bytes(exported).ok());
+    EXPECT_EQ(raw_int(path_, "SELECT COUNT(*) FROM audit_trail WHERE action = 'RESTORE'"),
+              raw_int(path_, "SELECT COUNT(*) FROM companies"));
+    EXPECT_EQ(raw_text(path_, "SELECT details FROM audit_trail WHERE action = 'RESTORE' AND company_id = 1"),
+              "Books restored from a backup file: the books of every company were replaced by the file's "
+              "(1 companies, 2 vouchers, 15 ledgers)");
 }
 
 TEST_F(BackupTest, AcceptedForms) {

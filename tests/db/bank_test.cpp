@@ -7,6 +7,7 @@
 #include "models/money.h"
 
 #include "books_fixture.h"
+#include "support/closed_year.h"
 
 namespace zelvora::testing {
 namespace {
@@ -28,7 +29,7 @@ Voucher two_legs(const std::string& type, const std::string& number, const std::
 class BankTest : public BooksTest {
 protected:
     int64_t post(const Voucher& v) {
-        auto id = db_->create_voucher(v);
+        auto id = post_in_any_year(*db_, v);
         EXPECT_TRUE(id.ok()) << id.error();
         return id.ok() ? *id : 0;
     }
@@ -152,10 +153,9 @@ TEST_F(BankTest, CompanyFigures) {
     EXPECT_DOUBLE_EQ(fresh->bank_balance, 150000.0);
     EXPECT_DOUBLE_EQ(fresh->total_debtors, 0.0);
     EXPECT_EQ(fresh->total_creditors, 0.0);
-    EXPECT_TRUE(std::signbit(fresh->total_creditors));  // the plain negation of zero
     EXPECT_FALSE(fresh->last_voucher_date.has_value());
 
-    // A direct sub-group of the debtors counts, a grandchild does not.
+    // Parties count at any depth below the debtors.
     const int64_t debtors = raw_int(path_, "SELECT id FROM account_groups WHERE company_id = 1 AND name = 'Sundry Debtors'");
     raw_exec(path_, "INSERT INTO account_groups (company_id, name, parent_id, nature) VALUES (1, 'Delhi Debtors', " +
                         std::to_string(debtors) + ", 'Assets');");
@@ -187,7 +187,7 @@ TEST_F(BankTest, CompanyFigures) {
     ASSERT_TRUE(s.ok());
     EXPECT_DOUBLE_EQ(s->cash_in_hand, 25180.0);
     EXPECT_DOUBLE_EQ(s->bank_balance, 149800.0);
-    EXPECT_DOUBLE_EQ(s->total_debtors, 1000.0 + 100.0);
+    EXPECT_DOUBLE_EQ(s->total_debtors, 1000.0 + 100.0 + 50.0);
     EXPECT_DOUBLE_EQ(s->total_creditors, 500.0);
     EXPECT_EQ(s->last_voucher_date, std::optional<std::string>("2026-05-02"));
 
@@ -197,8 +197,8 @@ TEST_F(BankTest, CompanyFigures) {
     EXPECT_FALSE(none->last_voucher_date.has_value());
 }
 
-// The figures are read for all four groups in one pass; each must equal the
-// plain sum over its own group and that group's direct sub-groups.
+// The figures are read for every ledger in one pass; each must equal the
+// plain sum of its ledgers, read one by one.
 TEST_F(BankTest, CompanyFiguresEqualThePlainSumOfEachGroup) {
     const int64_t creditors =
         raw_int(path_, "SELECT id FROM account_groups WHERE company_id = 1 AND name = 'Sundry Creditors'");
@@ -219,27 +219,29 @@ TEST_F(BankTest, CompanyFiguresEqualThePlainSumOfEachGroup) {
         post(two_legs("Journal", "J-" + std::to_string(i), dates[rng() % 4], debit, credit, amount));
     }
 
-    auto plain = [&](const std::string& group) {
-        const std::string in_group = "(g.name = '" + group +
-                                     "' OR g.parent_id IN (SELECT id FROM account_groups WHERE company_id = 1 AND "
-                                     "name = '" + group + "'))";
-        const double openings = std::stod(raw_text(
-            path_, "SELECT printf('%.6f', COALESCE(SUM(CASE WHEN l.is_debit = 1 THEN l.opening_balance ELSE "
-                   "-l.opening_balance END), 0.0)) FROM ledgers l JOIN account_groups g ON g.id = l.group_id "
-                   "WHERE l.company_id = 1 AND " + in_group));
+    // Each ledger's balance of the year, read for itself.
+    auto balance = [&](int64_t ledger) {
+        const double opening = std::stod(raw_text(
+            path_, "SELECT printf('%.6f', CASE WHEN is_debit = 1 THEN opening_balance ELSE -opening_balance END) "
+                   "FROM ledgers WHERE id = " + std::to_string(ledger)));
         const double movements = std::stod(raw_text(
             path_, "SELECT printf('%.6f', COALESCE(SUM(CASE WHEN e.is_debit = 1 THEN e.amount ELSE -e.amount END), "
-                   "0.0)) FROM voucher_entries e JOIN vouchers v ON v.id = e.voucher_id JOIN ledgers l ON "
-                   "l.id = e.ledger_id JOIN account_groups g ON g.id = l.group_id WHERE v.company_id = 1 AND "
-                   "v.date >= '2026-04-01' AND " + in_group));
-        return round2(openings + movements);
+                   "0.0)) FROM voucher_entries e JOIN vouchers v ON v.id = e.voucher_id WHERE v.company_id = 1 AND "
+                   "v.date BETWEEN '2026-04-01' AND '2027-03-31' AND e.ledger_id = " + std::to_string(ledger)));
+        return Money::from_rupees(opening + movements).rupees();
     };
     auto s = db_->get_company_stats(1);
     ASSERT_TRUE(s.ok());
-    EXPECT_DOUBLE_EQ(s->cash_in_hand, plain("Cash-in-Hand"));
-    EXPECT_DOUBLE_EQ(s->bank_balance, plain("Bank Accounts"));
-    EXPECT_DOUBLE_EQ(s->total_debtors, plain("Sundry Debtors"));
-    EXPECT_DOUBLE_EQ(s->total_creditors, -plain("Sundry Creditors"));
+    EXPECT_DOUBLE_EQ(s->cash_in_hand, balance(kCash));
+    EXPECT_DOUBLE_EQ(s->bank_balance, balance(kBank));
+    // Parties on the side of their own balance.
+    double receivable = 0, payable = 0;
+    for (int64_t party : {kDebtor, kCreditor, mill}) {
+        const double b = balance(party);
+        (b > 0 ? receivable : payable) += std::fabs(b);
+    }
+    EXPECT_DOUBLE_EQ(s->total_debtors, Money::from_rupees(receivable).rupees());
+    EXPECT_DOUBLE_EQ(s->total_creditors, Money::from_rupees(payable).rupees());
     EXPECT_NE(s->total_creditors, 0.0);
 }
 
@@ -249,7 +251,9 @@ TEST_F(BankTest, IntegrityCheck) {
     auto clean = db_->check_integrity();
     ASSERT_TRUE(clean.ok()) << clean.error();
     const std::string counts = "\"ledgers_count\":" + std::to_string(raw_int(path_, "SELECT COUNT(*) FROM ledgers")) +
-                               ",\"page_size\":4096,\"status\":\"ok\",\"stock_items_count\":2,\"vouchers_count\":1,"
+                               ",\"page_size\":" + std::to_string(raw_int(path_, "PRAGMA page_size")) +
+                               ",\"sqlite_version\":\"" + sqlite3_libversion() +
+                               "\",\"status\":\"ok\",\"stock_items_count\":2,\"vouchers_count\":1,"
                                "\"wal_mode\":\"WAL\"}";
     EXPECT_EQ(clean->dump(), "{\"audit_trail_count\":1,\"foreign_key_violations\":[],\"integrity_rows\":[\"ok\"]," +
                                  counts);

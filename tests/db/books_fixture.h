@@ -81,9 +81,12 @@ inline VoucherEntry entry(int64_t ledger_id, double amount, bool is_debit, std::
     return e;
 }
 
+// A company whose year starts on 1 April 2026, like the sample company's.
 inline Company company_named(std::string name) {
     Company c;
     c.name = std::move(name);
+    c.financial_year_from = "2026-04-01";
+    c.books_from = "2026-04-01";
     return c;
 }
 

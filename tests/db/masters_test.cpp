@@ -92,7 +92,9 @@ TEST_F(MastersTest, RegistrationTypeOfNewLedger) {
     }
 }
 
-TEST_F(MastersTest, CreationsAreCheckedByTheSchemaOnly) {
+// Beyond the record rules (the bad-input table), creations are checked by
+// the schema: unique names per company, groups that exist.
+TEST_F(MastersTest, CreationsAreCheckedByTheSchema) {
     auto second = db_->create_company(company_named("Second"));
     const int64_t debtors1 = raw_int(path_, "SELECT id FROM account_groups WHERE company_id = 1 AND name = 'Sundry Debtors'");
     const int64_t debtors2 = raw_int(path_, "SELECT id FROM account_groups WHERE company_id = " +
@@ -106,7 +108,7 @@ TEST_F(MastersTest, CreationsAreCheckedByTheSchemaOnly) {
         {ledger(*second, "Mohan & Sons", debtors2), nullptr},
         {ledger(1, "MOHAN & SONS", debtors1), nullptr},
         {ledger(1, "Nowhere", 9999), "FOREIGN KEY constraint failed"},
-        {ledger(1, "", debtors1), nullptr},
+        {ledger(1, "", debtors1), "name must not be empty"},
     };
     for (const auto& c : cases) {
         auto id = db_->create_ledger(c.l);

@@ -29,7 +29,7 @@ const std::set<std::string> kTables = {"companies",      "account_groups", "unit
 const std::set<std::string> kIndexes = {"idx_vouchers_date",     "idx_vouchers_type",    "idx_vouchers_paged",
                                         "idx_v_entries_ledger",  "idx_v_entries_vid",    "idx_v_entries_cover",
                                         "idx_inv_entries_item",  "idx_audit_trail_time", "idx_inv_entries_godown",
-                                        "idx_inv_entries_vid"};
+                                        "idx_inv_entries_vid",   "idx_vouchers_kind",    "idx_inv_entries_cover"};
 
 struct Output {
     std::string out, err;

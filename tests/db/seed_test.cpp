@@ -122,7 +122,7 @@ TEST_F(SeedTest, NewCompanyGetsItsOwnDefaultChart) {
 
     auto stored = db_->get_company(*a);
     ASSERT_TRUE(stored.ok()) << stored.error();
-    EXPECT_EQ(stored->financial_year_from, "");
+    EXPECT_EQ(stored->financial_year_from, "2026-04-01");
     EXPECT_EQ(stored->currency_symbol, "");
     EXPECT_EQ(stored->pincode, "");
 

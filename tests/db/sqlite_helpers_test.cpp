@@ -97,5 +97,57 @@ TEST_F(SqliteHelpersTest, TransactionRollsBackUnlessCommittedAndKeepsTheMessage)
     EXPECT_EQ(rows(), 1);
 }
 
+// Kept statements: the same one comes back for the same text, reset and
+// without the last use's values; a second use while the first is held gets
+// its own; a closed connection's statements are not handed to the next one.
+TEST_F(SqliteHelpersTest, KeptStatementsAreReusedResetAndFreedWithTheConnection) {
+    static constexpr const char* kInsert = "INSERT INTO t (id, name, x) VALUES (?1, ?2, ?3)";
+    static constexpr const char* kCount = "SELECT COUNT(*) FROM t WHERE x IS ?1";
+    sqlite3_stmt* first = nullptr;
+    {
+        auto ins = sqlite::cached(db_, kInsert);
+        ASSERT_TRUE(ins.ok());
+        first = (*ins)->handle();
+        (*ins)->bind_all(1, "a", 1.5);
+        ASSERT_TRUE((*ins)->run().ok());
+    }
+    {
+        auto ins = sqlite::cached(db_, kInsert);
+        ASSERT_TRUE(ins.ok());
+        EXPECT_EQ((*ins)->handle(), first);
+        (*ins)->bind_all(2, "b");  // ?3 left unbound: NULL, not the last use's 1.5
+        ASSERT_TRUE((*ins)->run().ok());
+
+        auto nested = sqlite::cached(db_, kInsert);
+        ASSERT_TRUE(nested.ok());
+        EXPECT_NE((*nested)->handle(), first);
+        (*nested)->bind_all(3, "c", 1.5);
+        ASSERT_TRUE((*nested)->run().ok());
+    }
+    for (int pass = 0; pass < 2; ++pass) {
+        // Left on a row on purpose: the handle's reset lets the next use
+        // start over rather than read on.
+        auto count = sqlite::cached(db_, kCount);
+        ASSERT_TRUE(count.ok());
+        (*count)->bind_all(1.5);
+        auto n = sqlite::query_one<int64_t>(**count, [](RowReader& r) {
+            int64_t v = 0;
+            r >> v;
+            return v;
+        });
+        ASSERT_TRUE(n.ok()) << n.error();
+        EXPECT_EQ(*n, 2);
+    }
+    EXPECT_EQ(*sqlite::query_int64(db_, "SELECT COUNT(*) FROM t WHERE x IS NULL"), 1);
+
+    // The file's connection goes with its kept statements; a new connection
+    // (which may get the same address) prepares its own.
+    sqlite::close(db_);
+    ASSERT_EQ(sqlite3_open(dir_.file("h.sqlite").c_str(), &db_), SQLITE_OK);
+    ASSERT_TRUE(sqlite::cached(db_, kCount).ok());
+    sqlite::close(db_);
+    db_ = nullptr;
+}
+
 }  // namespace
 }  // namespace zelvora::testing

@@ -24,7 +24,6 @@ TEST_F(VoucherRulesTest, OutOfBalanceByTheAllowanceIsStoredBalancedThroughRoundO
     } cases[] = {
         {336.25, 336.30, 0.05, true},   // exactly 0.05 out, refused before through binary error
         {100.05, 100.00, 0.05, false},
-        {0.05, 0.0, 0.05, false},
         {1180.01, 1180.0, 0.01, false},
         {0.1 + 0.2, 0.3, 0.0, false},   // balances to the paisa: nothing added
         {999.995, 1000.0, 0.0, false},  // 999.995 is stored as 1000.00
@@ -87,10 +86,13 @@ TEST_F(VoucherRulesTest, AmountsBeyondWhatThePaiseSumsHoldAreRefused) {
         double amount;
         bool refused;
     } cases[] = {
-        {"the limit itself", 1e15, false},
+        {"the limit itself", 1e13, false},
+        {"a paisa past the limit", 1e13 + 0.01, true},
+        {"the old limit", 1e15, true},
+        {"999 999 999 999 999.99", 999999999999999.99, true},
         {"a journal of 1e17", 1e17, true},
-        {"just above the limit", 1.0000001e15, true},
         {"infinity", INFINITY, true},
+        {"not a number", NAN, true},
     };
     int n = 0;
     for (const auto& c : cases) {
@@ -98,11 +100,13 @@ TEST_F(VoucherRulesTest, AmountsBeyondWhatThePaiseSumsHoldAreRefused) {
         Voucher v = sales_voucher("J-" + std::to_string(++n), c.amount);
         v.voucher_type = "Journal";
         v.party_ledger_id.reset();
+        v.total_amount = 1;
         v.entries = {entry(kCash, c.amount, true), entry(kCapital, c.amount, false)};
         auto id = db_->create_voucher(v);
         EXPECT_EQ(!id.ok(), c.refused) << (id.ok() ? "" : id.error());
-        if (c.refused && !id.ok() && std::isfinite(c.amount)) {
-            EXPECT_NE(id.error().find("too large"), std::string::npos) << id.error();
+        if (c.refused && !id.ok()) {
+            // The refusal names the line it is about.
+            EXPECT_EQ(id.error().rfind("entries[0].amount ", 0), 0u) << id.error();
         }
     }
     // An item line's amount is held to the same limit.
@@ -112,7 +116,9 @@ TEST_F(VoucherRulesTest, AmountsBeyondWhatThePaiseSumsHoldAreRefused) {
     line.quantity = 1;
     line.amount = 1e18;
     v.inventory = {line};
-    EXPECT_FALSE(db_->create_voucher(v).ok());
+    auto refused = db_->create_voucher(v);
+    ASSERT_FALSE(refused.ok());
+    EXPECT_EQ(refused.error().rfind("inventory[0].amount ", 0), 0u) << refused.error();
     EXPECT_EQ(raw_int(path_, "SELECT COUNT(*) FROM vouchers"), 1);
 }
 

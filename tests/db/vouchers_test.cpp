@@ -17,13 +17,18 @@ TEST_F(VouchersTest, BalanceAndEntryChecks) {
         {"over 0.05",
          {entry(kCash, 100.00, true), entry(kSales, 100.06, false)},
          "Double-entry imbalance! Total Debit: 100.00, Total Credit: 100.06, Diff: 0.06"},
-        {"difference equal to 0.05", {entry(kCash, 0.05, true), entry(kSales, 0, false)}, nullptr},
-        {"one zero debit", {entry(kCash, 0, true)}, nullptr},
+        {"difference equal to 0.05", {entry(kCash, 100.05, true), entry(kSales, 100, false)}, nullptr},
+        {"one zero debit", {entry(kCash, 0, true), entry(kSales, 0, false)}, "entries[0].amount must be above zero"},
+        {"a negative credit",
+         {entry(kCash, 10, true), entry(kSales, 20, false), entry(kSales, -10, false)},
+         "entries[2].amount must be above zero"},
+        {"debits only",
+         {entry(kCash, 10, true), entry(kBank, 10, true)},
+         "entries: a voucher needs at least one debit and one credit entry"},
         {"no entries", {}, "Voucher must contain at least one entry"},
-        {"huge amounts keep every digit",
-         {entry(kCash, 1e70, true), entry(kSales, 0, false)},
-         "Double-entry imbalance! Total Debit: 10000000000000000725314363815292351261583744096465219555182101554790400.00"
-         ", Total Credit: 0.00, Diff: 10000000000000000725314363815292351261583744096465219555182101554790400.00"},
+        {"huge amounts are refused by the line",
+         {entry(kCash, 1e70, true), entry(kSales, 1e70, false)},
+         "entries[0].amount is beyond what the books hold (at most 10000000000000.00 either way)"},
     };
     int n = 0;
     for (const auto& c : cases) {
@@ -40,8 +45,8 @@ TEST_F(VouchersTest, BalanceAndEntryChecks) {
         }
     }
     // The refused ones wrote nothing at all.
-    EXPECT_EQ(raw_int(path_, "SELECT COUNT(*) FROM vouchers"), 3);
-    EXPECT_EQ(raw_int(path_, "SELECT COUNT(*) FROM audit_trail"), 3);
+    EXPECT_EQ(raw_int(path_, "SELECT COUNT(*) FROM vouchers"), 2);
+    EXPECT_EQ(raw_int(path_, "SELECT COUNT(*) FROM audit_trail"), 2);
 }
 
 TEST_F(VouchersTest, PostedVoucherReadsBackWithItsLinesAndAudit) {
@@ -52,7 +57,8 @@ TEST_F(VouchersTest, PostedVoucherReadsBackWithItsLinesAndAudit) {
     v.entries[0].bill_ref_no = "INV-1";
     v.entries[1].bill_ref_type = "On Account";
     v.entries[1].cost_centre_id = 2;
-    v.entries.push_back(entry(kCgst, 0, false, "Agst Ref "));
+    v.entries[1].amount = 1090;
+    v.entries.push_back(entry(kCgst, 90, false, "Agst Ref "));
     InventoryEntry line;
     line.stock_item_id = 2;
     line.quantity = 4;
@@ -152,7 +158,24 @@ TEST_F(VouchersTest, AlterationReplacesLinesKeepsCompanyAndAudits) {
     EXPECT_EQ(raw_text(path_, "SELECT company_id || '|' || voucher_number || '|' || details FROM audit_trail "
                               "WHERE action = 'ALTER'"),
               "1|S-2|Voucher #S-2 altered. Date: 2026-04-05 -> 2026-04-06. Amount: \u20b91180.00 -> "
-              "\u20b92360.00. Entries: 3");
+              "\u20b92360.00. Entries: 3. Ledgers: Dhanvek Stores Delhi Dr 1180.00, Sales Account (18% GST) Cr 1180.00 -> "
+              "Dhanvek Stores Delhi Dr 2360.00, Sales Account (18% GST) Cr 2000.00, CGST Cr 360.00");
+}
+
+// An alteration that only moves the amount to another ledger still says
+// what changed: the ledgers before and after.
+TEST_F(VouchersTest, AlterationOfTheLedgerAloneIsAudited) {
+    auto id = db_->create_voucher(sales_voucher("S-1", 2360));
+    ASSERT_TRUE(id.ok()) << id.error();
+    Voucher alt = sales_voucher("S-1", 2360);
+    alt.id = *id;
+    alt.entries = {entry(kCash, 2360, true), entry(kSales, 2360, false)};
+    ASSERT_TRUE(db_->update_voucher(alt).ok());
+    const std::string details = raw_text(path_, "SELECT details FROM audit_trail WHERE action = 'ALTER'");
+    EXPECT_NE(details.find("Ledgers: Dhanvek Stores Delhi Dr 2360.00, Sales Account (18% GST) Cr 2360.00 -> "
+                           "Cash Dr 2360.00, Sales Account (18% GST) Cr 2360.00"),
+              std::string::npos)
+        << details;
 }
 
 TEST_F(VouchersTest, AlterationRefusalsWriteNothing) {
@@ -204,7 +227,7 @@ TEST_F(VouchersTest, DeletionAuditsOnlyWhatWasDeleted) {
     EXPECT_EQ(raw_text(path_, "SELECT company_id || '|' || voucher_id || '|' || voucher_type || '|' || "
                               "voucher_number || '|' || amount || '|' || details FROM audit_trail "
                               "WHERE action = 'DELETE'"),
-              "1|" + std::to_string(*id) + "|Sales|S-1|590.0|Voucher deleted from system");
+              "1|" + std::to_string(*id) + "|Sales|S-1|590.0|Voucher deleted from system. Date: 2026-04-05");
     EXPECT_EQ(raw_int(path_, "SELECT COUNT(*) FROM voucher_entries"), 0);
     EXPECT_EQ(raw_int(path_, "SELECT COUNT(*) FROM inventory_entries"), 0);
     auto none = db_->get_voucher_by_id(*id);

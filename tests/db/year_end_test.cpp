@@ -2,6 +2,7 @@
 #include <cmath>
 
 #include "books_fixture.h"
+#include "support/closed_year.h"
 
 namespace zelvora::testing {
 namespace {
@@ -33,7 +34,7 @@ InventoryEntry line(int64_t item, double qty, double amount) {
 class YearEndTest : public BooksTest {
 protected:
     void post(const Voucher& v) {
-        auto id = db_->create_voucher(v);
+        auto id = post_in_any_year(*db_, v);
         ASSERT_TRUE(id.ok()) << v.voucher_number << ": " << id.error();
     }
     int64_t add_ledger(const std::string& name, const std::string& group, double opening, bool is_debit,
@@ -74,6 +75,9 @@ protected:
     }
 };
 
+// The closed year runs from the stored start to one year later less a day;
+// the new one starts the day after. A start that is no date is refused and
+// nothing changes: no fixed year stands in for it.
 TEST_F(YearEndTest, ClosedAndNewYearFromTheYearStart) {
     struct Case {
         const char* from;
@@ -83,15 +87,8 @@ TEST_F(YearEndTest, ClosedAndNewYearFromTheYearStart) {
     };
     const Case cases[] = {
         {"2025-04-01", "2026-04-01", "2025-2026", "2026-2027"},
-        {"2025-07-15", "2026-04-01", "2025-2026", "2026-2027"},
-        {"+2024-04-01", "2025-04-01", "2024-2025", "2025-2026"},
-        {"2030", "2031-04-01", "2030-2031", "2031-2032"},
-        {"", "2027-04-01", "2026-2027", "2027-2028"},
-        {"-04-01", "2027-04-01", "2026-2027", "2027-2028"},
-        {"abcd-04-01", "2027-04-01", "2026-2027", "2027-2028"},
-        {" 2024-04-01", "2027-04-01", "2026-2027", "2027-2028"},
-        {"99999999999-04-01", "2027-04-01", "2026-2027", "2027-2028"},
-        {"+-2024-04-01", "2027-04-01", "2026-2027", "2027-2028"},
+        {"2025-07-15", "2026-07-15", "2025-2026", "2026-2027"},
+        {"2024-02-29", "2025-02-28", "2024-2025", "2025-2026"},
     };
     for (const auto& c : cases) {
         raw_exec(path_, std::string("UPDATE companies SET financial_year_from = '") + c.from + "' WHERE id = 1");
@@ -102,6 +99,14 @@ TEST_F(YearEndTest, ClosedAndNewYearFromTheYearStart) {
         EXPECT_EQ(raw_text(path_, "SELECT books_from FROM companies WHERE id = 1"), c.new_start) << c.from;
         EXPECT_EQ(r["company"], "Varnel Trading Co.");
         EXPECT_EQ(r["success"], true);
+    }
+    for (const char* bad : {"+2024-04-01", "2030", "", "-04-01", "abcd-04-01", " 2024-04-01", "99999999999-04-01",
+                            "2025-02-30"}) {
+        raw_exec(path_, std::string("UPDATE companies SET financial_year_from = '") + bad + "' WHERE id = 1");
+        const std::string before = state();
+        auto r = db_->rollover_financial_year(1);
+        EXPECT_FALSE(r.ok()) << bad;
+        EXPECT_EQ(state(), before) << bad;
     }
 }
 
@@ -245,7 +250,8 @@ TEST_F(YearEndTest, RolloverOfTheSampleCompanyBalances) {
     auto stats_after = db_->get_company_stats(1);
     auto bank_after = db_->get_brs_report(1, kBank);
     ASSERT_TRUE(stats_after.ok() && bank_after.ok());
-    EXPECT_DOUBLE_EQ(stats_after->cash_in_hand, stats_before->cash_in_hand);
+    // The new year's voucher was not the closed year's; now it is this year's.
+    EXPECT_DOUBLE_EQ(stats_before->cash_in_hand, 28150);
     EXPECT_DOUBLE_EQ(stats_after->cash_in_hand, 28150 + 900);
     EXPECT_DOUBLE_EQ(stats_after->bank_balance, stats_before->bank_balance);
     EXPECT_DOUBLE_EQ(stats_after->total_debtors, stats_before->total_debtors);
@@ -314,7 +320,9 @@ TEST_F(YearEndTest, RevenueOpeningsAndCancelledBalances) {
 }
 
 TEST_F(YearEndTest, ReservesGroupMadeWhenMissing) {
-    auto company = db_->create_company(company_named("Bare Books"));
+    Company bare = company_named("Bare Books");
+    bare.financial_year_from = "2026-04-01";
+    auto company = db_->create_company(bare);
     ASSERT_TRUE(company.ok());
     raw_exec(path_, "PRAGMA foreign_keys = off; DELETE FROM account_groups WHERE company_id = 2 AND name IN "
                     "('Reserves & Surplus', 'Capital Account');");

@@ -181,6 +181,7 @@ public:
     }
 
     bool running() { return pid_ > 0 && !poll(); }
+    pid_t pid() const { return pid_; }
 
     bool wait_for_output(const std::string& text, std::chrono::milliseconds limit = 20s) {
         return eventually([&] { return out().find(text) != std::string::npos || (pid_ > 0 && poll()); }, limit) &&

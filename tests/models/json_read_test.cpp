@@ -339,6 +339,14 @@ public:
             default: return static_cast<double>(static_cast<int64_t>(rng_() % 10000000)) / 100.0;
         }
     }
+    // Money fields are held to the paisa as they are read: whole paise, or
+    // a figure beyond the books that is left as written.
+    double money() {
+        switch (pick(0, 3)) {
+            case 0: return 1.7e308;
+            default: return static_cast<double>(static_cast<int64_t>(rng_() % 2000000000) - 1000000000) / 100.0;
+        }
+    }
     bool flag() { return pick(0, 1) == 1; }
     template <class T>
     std::optional<T> maybe(T value) {
@@ -348,23 +356,23 @@ public:
 
     Voucher voucher() {
         Voucher v{maybe(integer()), integer(), text(), text(), text(), maybe(integer()), maybe(text()),
-                  maybe(text()), maybe(text()), flag(), number(), {}, {}};
+                  maybe(text()), maybe(text()), flag(), money(), {}, {}};
         for (int i = pick(0, 3); i > 0; --i) {
-            v.entries.push_back({maybe(integer()), integer(), maybe(text()), number(), flag(), text(),
+            v.entries.push_back({maybe(integer()), integer(), maybe(text()), money(), flag(), text(),
                                  maybe(text()), maybe(text()), maybe(integer()), maybe(text())});
         }
         for (int i = pick(0, 3); i > 0; --i) {
             v.inventory.push_back({maybe(integer()), integer(), maybe(text()), maybe(text()), number(),
-                                   number(), number(), number(), maybe(number()), maybe(integer()),
+                                   number(), money(), number(), maybe(number()), maybe(integer()),
                                    maybe(text()), maybe(text()), maybe(text()), maybe(text())});
         }
         return v;
     }
     Ledger ledger() {
-        return Ledger{integer(), integer(), text(), integer(), maybe(text()), number(), flag(),
+        return Ledger{integer(), integer(), text(), integer(), maybe(text()), money(), flag(),
                       maybe(text()), maybe(text()), maybe(text()), maybe(text()), maybe(text()),
                       maybe(text()), text(), maybe(text()), maybe(text()), maybe(text()),
-                      static_cast<int32_t>(integer()), number()};
+                      static_cast<int32_t>(integer()), money()};
     }
 
 private:
@@ -384,6 +392,34 @@ TEST(ReadRecord, RandomRecordsRoundTrip) {
         ASSERT_TRUE(lb.ok()) << lb.error();
         ASSERT_EQ(to_json(*lb), to_json(l));
     }
+}
+
+// Money fields come in rounded to the paisa, halves away from zero and as
+// written, in both record forms; rates, quantities and percentages stay as
+// written, and a figure beyond the books is left for the books to refuse.
+TEST(ReadRecord, MoneyFieldsAreRoundedToThePaisa) {
+    auto v = from_json<Voucher>(
+        R"({"total_amount":0.285,"entries":[{"amount":10.005},{"amount":-2.675},{"amount":1.7e308}],)"
+        R"("inventory":[{"quantity":1.2345,"rate":12.345,"amount":3.333,"discount_pct":2.5}]})");
+    ASSERT_TRUE(v.ok()) << v.error();
+    EXPECT_EQ(v->total_amount, 0.29);
+    EXPECT_EQ(v->entries[0].amount, 10.01);
+    EXPECT_EQ(v->entries[1].amount, -2.68);
+    EXPECT_EQ(v->entries[2].amount, 1.7e308);
+    EXPECT_EQ(v->inventory[0].quantity, 1.2345);
+    EXPECT_EQ(v->inventory[0].rate, 12.345);
+    EXPECT_EQ(v->inventory[0].amount, 3.33);
+    auto l = from_json<Ledger>(R"({"opening_balance":100.125,"credit_limit":0.004})");
+    ASSERT_TRUE(l.ok()) << l.error();
+    EXPECT_EQ(l->opening_balance, 100.13);
+    EXPECT_EQ(l->credit_limit, 0.0);
+    auto s = from_json<StockItem>(R"({"opening_rate":1.005,"opening_val":1.005})");
+    ASSERT_TRUE(s.ok()) << s.error();
+    EXPECT_EQ(s->opening_rate, 1.005);
+    EXPECT_EQ(s->opening_val, 1.01);
+    auto e = from_json<VoucherEntry>(R"([null, 1, null, 0.125])");
+    ASSERT_TRUE(e.ok()) << e.error();
+    EXPECT_EQ(e->amount, 0.13);
 }
 
 TEST(ParseJson, GenericValues) {

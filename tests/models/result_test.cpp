@@ -5,13 +5,13 @@
 
 using zelvora::fail;
 using zelvora::Result;
-using zelvora::round2;
+using zelvora::Money;
 
-TEST(Round2, HalvesGoAwayFromZero) {
+TEST(MoneyRounding, HalvesGoAwayFromZero) {
     struct Case { double in, out; };
     for (auto c : {Case{1.005001, 1.01}, Case{2.5, 2.5}, Case{0.125, 0.13}, Case{-0.125, -0.13},
                    Case{1234.564, 1234.56}, Case{0.0, 0.0}}) {
-        EXPECT_DOUBLE_EQ(round2(c.in), c.out) << c.in;
+        EXPECT_DOUBLE_EQ(Money::from_rupees(c.in).rupees(), c.out) << c.in;
     }
 }
 

@@ -89,8 +89,7 @@ struct BodyRoute {
     // The route's documented fallback answers 200 to a body that it cannot
     // use (any body but one that is not UTF-8).
     bool falls_back = false;
-    // Bad bodies that the route documents as a success: a batch skips the
-    // items whose entry id is not an integer.
+    // Bad bodies that the route documents as a success.
     std::set<std::string> documented_success = {};
 };
 
@@ -104,7 +103,7 @@ const BodyRoute kBodyRoutes[] = {
     {"POST", "/api/vouchers"},
     {"POST", "/api/vouchers?company_id=1"},
     {"PUT", "/api/vouchers/1"},
-    {"POST", "/api/bank/reconcile-batch", false, {"float ids"}},
+    {"POST", "/api/bank/reconcile-batch"},
     {"POST", "/api/bank/reconcile"},
     {"POST", "/api/backup/restore"},
     {"POST", "/api/import/tally-xml"},
@@ -296,22 +295,27 @@ TEST_F(BadInputSweep, OversizedBodiesAreRefusedBeforeTheyAreRead) {
     expect_books_unchanged(before);
 }
 
-// The reset falls back to a default company for a body that is not JSON:
-// documented as a success that changes the books, so it comes last and alone.
-TEST_F(BadInputSweep, ResetFallsBackToItsDefaultsOnBodiesItCannotUse) {
+// The reset refuses every body it cannot use, and takes an empty one for
+// its defaults: a success that changes the books, so it comes last.
+TEST_F(BadInputSweep, ResetRefusesBodiesItCannotUseAndTakesAnEmptyOne) {
+    const auto before = books();
+    // An object of members the reset does not read (or reads twice, the
+    // last one counting) is a usable body: every member it reads is missing.
+    const std::set<std::string> usable = {"empty", "float ids", "duplicate key"};
     for (const auto& [what, body, only] : bad_bodies()) {
+        if (usable.count(what)) continue;
         SCOPED_TRACE(what);
         auto r = server_->post("/api/company/reset-clean", body, {{"Content-Type", "application/json"}});
-        if (what.find("invalid UTF-8") != std::string::npos || r.status == 413) {
-            EXPECT_TRUE(is_json_error(r));
-        } else {
-            EXPECT_EQ(r.status, 200u) << r.body;
-        }
+        EXPECT_TRUE(is_json_error(r));
+        EXPECT_LT(r.status, 500u) << r.body;
     }
-    expect_alive("the resets");
+    expect_alive("the refused resets");
+    expect_books_unchanged(before);
+    auto r = server_->post("/api/company/reset-clean", "", {{"Content-Type", "application/json"}});
+    EXPECT_EQ(r.status, 200u) << r.body;
     auto company = db_->get_company(1);
     ASSERT_TRUE(company.ok()) << company.error();
-    EXPECT_FALSE(company->name.empty());
+    EXPECT_EQ(company->name, "My Business Co.");
 }
 
 }  // namespace

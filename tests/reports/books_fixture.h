@@ -11,6 +11,7 @@
 
 #include "db/database.h"
 #include "models/voucher.h"
+#include "support/closed_year.h"
 #include "support/temp_dir.h"
 
 namespace zelvora::testing {
@@ -102,7 +103,7 @@ protected:
             ie.rate = line.quantity != 0 ? line.amount / line.quantity : 0;
             v.inventory.push_back(ie);
         }
-        auto id = db_->create_voucher(v);
+        auto id = post_in_any_year(*db_, v);
         EXPECT_TRUE(id.ok()) << (id.ok() ? "" : id.error());
         return id.ok() ? *id : 0;
     }

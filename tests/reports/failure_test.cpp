@@ -45,8 +45,11 @@ protected:
         }
     }
 
+    // Reports read on a connection of the pool; on one thread the pool
+    // lends the same one again, so the handler set here is the reports' own.
     void arm(Tripwire* t) {
-        db().with_connection([&](sqlite3* c) { sqlite3_progress_handler(c, t ? 1 : 0, t ? trip : nullptr, t); });
+        db().with_read_connection(
+            [&](sqlite3* c) { sqlite3_progress_handler(c, t ? 1 : 0, t ? trip : nullptr, t); });
     }
 
     // Steps taken by one clean run of `run`.
@@ -127,38 +130,19 @@ TEST_F(FailingReads, CashFlowShowsAFailedQueryAsZero) {
           });
 }
 
-TEST_F(FailingReads, DashboardShowsEachFailedPartAsZeros) {
+// The dashboard's figures come from the same reads as the statements, so a
+// read that fails fails the whole digest: it is whole, or all zeros, never
+// a mix of figures that do not agree.
+TEST_F(FailingReads, DashboardIsWholeOrZeros) {
+    const Date today = *Date::parse_iso("2027-01-04");
+    expect_whole_or_error<DashboardReport>([&] { return Reports::get_dashboard(db(), 1, ReportPeriod{}, today); });
     DashboardReport full = Reports::get_dashboard(db(), 1);
-    DashboardReport empty;
+    const std::string whole = to_json(full), zeros = to_json(DashboardReport{});
     DashboardReport got;
-    auto same = [](const auto& a, const auto& b) { return to_json(a) == to_json(b); };
     sweep([&] { got = Reports::get_dashboard(db(), 1); },
           [&] {
-              EXPECT_EQ(got.period, full.period);
-              bool trends_whole = same(got.sales_trend, full.sales_trend) && same(got.purchase_trend, full.purchase_trend);
-              bool trends_zero = true;
-              for (const auto& p : got.sales_trend) trends_zero &= p.count == 0 && p.amount == 0;
-              for (const auto& p : got.purchase_trend) trends_zero &= p.count == 0 && p.amount == 0;
-              EXPECT_TRUE(trends_whole || trends_zero);
-              EXPECT_TRUE(same(got.cash_in_out, full.cash_in_out) || same(got.cash_in_out, empty.cash_in_out));
-              EXPECT_TRUE(same(got.trading_details, full.trading_details) ||
-                          same(got.trading_details, empty.trading_details));
-              EXPECT_TRUE(same(got.assets_liabilities, full.assets_liabilities) ||
-                          same(got.assets_liabilities, empty.assets_liabilities));
-              EXPECT_TRUE(same(got.receivables_payables, full.receivables_payables) ||
-                          same(got.receivables_payables, empty.receivables_payables));
-              EXPECT_TRUE(same(got.cash_bank_accounts, full.cash_bank_accounts) || got.cash_bank_accounts.empty());
-              EXPECT_TRUE(same(got.top_ledgers, full.top_ledgers) || got.top_ledgers.empty());
-              // Receivable days come from the open bills and the sales, the
-              // other ratios from the statements: each pair stands or falls
-              // by itself.
-              DashboardRatios ratios = got.accounting_ratios, full_ratios = full.accounting_ratios;
-              EXPECT_TRUE(ratios.receivable_turnover_days == full_ratios.receivable_turnover_days ||
-                          ratios.receivable_turnover_days == 0);
-              ratios.receivable_turnover_days = full_ratios.receivable_turnover_days = 0;
-              EXPECT_TRUE(same(ratios, full_ratios) || same(ratios, empty.accounting_ratios));
-              EXPECT_TRUE(same(got.inventory_details, full.inventory_details) ||
-                          same(got.inventory_details, empty.inventory_details));
+              const std::string text = to_json(got);
+              EXPECT_TRUE(text == whole || text == zeros);
           });
 }
 

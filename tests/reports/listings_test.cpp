@@ -168,15 +168,16 @@ TEST_F(BooksTest, StockSummaryValuesEachItemAtWeightedAverageCost) {
             post(m.type, "M-" + std::to_string(n++), m.date, std::nullopt, {dr(kCash, 1), cr(kSales, 1)},
                  {{item, m.quantity, m.amount}});
     }
-    // An item whose unit row is gone is left out of the summary but still
-    // counts in the closing stock.
+    // An item whose unit row is gone is listed without a unit and counts in
+    // the closing stock, so the summary, the profit and loss account and
+    // the dashboard show the same paisa.
     sql("INSERT INTO units (company_id, symbol, formal_name) VALUES (1, 'Drum', 'Drums')");
     add_item("7 Orphan", 2, 10, scalar("SELECT id FROM units WHERE symbol = 'Drum'"));
     sql("PRAGMA foreign_keys = OFF; DELETE FROM units WHERE symbol = 'Drum'; PRAGMA foreign_keys = ON;");
 
     auto rows = Reports::get_stock_summary(db(), 1);
     ASSERT_TRUE(rows.ok()) << rows.error();
-    ASSERT_EQ(rows->size(), cases.size() + 2);  // with the two sample items
+    ASSERT_EQ(rows->size(), cases.size() + 3);  // with the orphan and the two sample items
     for (size_t i = 0; i < cases.size(); ++i) {
         const auto& row = (*rows)[i];  // item names sort before the sample's
         SCOPED_TRACE(cases[i].item);
@@ -189,16 +190,21 @@ TEST_F(BooksTest, StockSummaryValuesEachItemAtWeightedAverageCost) {
         EXPECT_DOUBLE_EQ(row.closing_qty, cases[i].closing_qty);
         EXPECT_DOUBLE_EQ(row.closing_val, cases[i].closing_val);
     }
-    EXPECT_EQ((*rows)[6].item_name, "Basmati Rice Premium 10kg");
+    EXPECT_EQ((*rows)[6].item_name, "7 Orphan");
+    EXPECT_EQ((*rows)[6].unit, "");
+    EXPECT_EQ((*rows)[7].item_name, "Basmati Rice Premium 10kg");
+    double summary_value = 0;
+    for (const auto& row : *rows) summary_value += row.closing_val;
 
     auto pnl = Reports::get_pnl(db(), 1);
     ASSERT_TRUE(pnl.ok()) << pnl.error();
     // 30000 + 15000 (sample) + 90 + 75 + 77 + 25 + 20 (orphan).
     EXPECT_DOUBLE_EQ(pnl->closing_stock, 45287);
     DashboardReport d = Reports::get_dashboard(db(), 1);
-    EXPECT_EQ(d.inventory_details.total_items_count, 8);
-    EXPECT_DOUBLE_EQ(d.inventory_details.closing_stock_value, 45267);
-    EXPECT_DOUBLE_EQ(d.inventory_details.total_quantity, 176);  // 15+3+7+1 + 50+100
+    EXPECT_EQ(d.inventory_details.total_items_count, 9);
+    EXPECT_DOUBLE_EQ(d.inventory_details.closing_stock_value, 45287);
+    EXPECT_DOUBLE_EQ(summary_value, 45287);
+    EXPECT_DOUBLE_EQ(d.inventory_details.total_quantity, 178);  // 15+3+7+1 + 2 + 50+100
 }
 
 }  // namespace

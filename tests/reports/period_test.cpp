@@ -9,6 +9,9 @@
 namespace zelvora::testing {
 namespace {
 
+Date day(const char* iso) { return *Date::parse_iso(iso); }
+const Date kToday = day("2027-01-04");
+
 class PeriodTest : public BooksTest {
 protected:
     void SetUp() override {
@@ -27,7 +30,7 @@ double sum(const std::vector<MonthlyTrendPoint>& points) {
 }
 
 TEST_F(PeriodTest, DashboardMovementsAreThePeriodsAndBalancesStandAtItsEnd) {
-    auto d = Reports::get_dashboard(db(), 1, ReportPeriod{"2026-06-01", "2026-06-30"});
+    auto d = Reports::get_dashboard(db(), 1, ReportPeriod{day("2026-06-01"), day("2026-06-30")}, kToday);
     ASSERT_TRUE(d.ok()) << d.error();
     EXPECT_EQ(d->period, "1-Jun-2026 to 30-Jun-2026");
     EXPECT_DOUBLE_EQ(sum(d->sales_trend), 2000);
@@ -39,32 +42,35 @@ TEST_F(PeriodTest, DashboardMovementsAreThePeriodsAndBalancesStandAtItsEnd) {
     EXPECT_DOUBLE_EQ(d->receivables_payables.total_receivables, 2500);
 
     // The whole year equals the books without a period.
-    auto year = Reports::get_dashboard(db(), 1, ReportPeriod{"2026-04-01", "2027-03-31"});
+    auto year = Reports::get_dashboard(db(), 1, ReportPeriod{day("2026-04-01"), day("2027-03-31")}, kToday);
     ASSERT_TRUE(year.ok()) << year.error();
-    DashboardReport all = Reports::get_dashboard(db(), 1);
-    all.period = year->period;
-    EXPECT_EQ(to_json(*year), to_json(all));
+    auto all = Reports::get_dashboard(db(), 1, ReportPeriod{}, kToday);
+    ASSERT_TRUE(all.ok()) << all.error();
+    EXPECT_EQ(to_json(*year), to_json(*all));
     EXPECT_EQ(year->period, "1-Apr-2026 to 31-Mar-2027");
 }
 
 TEST_F(PeriodTest, DayBookAndTrialBalanceOfARangeAndNoTraceAfterwards) {
-    auto rows = Reports::get_day_book(db(), 1, ReportPeriod{"2026-06-01", std::nullopt}, std::nullopt, -1, 0);
+    auto rows = Reports::get_day_book(db(), 1, ReportPeriod{day("2026-06-01"), std::nullopt}, std::nullopt, -1, 0);
     ASSERT_TRUE(rows.ok()) << rows.error();
     std::vector<std::string> numbers;
     for (const auto& r : *rows) numbers.push_back(r.voucher_number);
     EXPECT_EQ(numbers, (std::vector<std::string>{"S-SEP", "R-JUN", "S-JUN"}));
-    auto count = Reports::get_day_book_count(db(), 1, ReportPeriod{std::nullopt, "2026-06-15"}, std::nullopt);
+    auto count = Reports::get_day_book_count(db(), 1, ReportPeriod{std::nullopt, day("2026-06-15")}, std::nullopt);
     ASSERT_TRUE(count.ok()) << count.error();
     EXPECT_EQ(*count, 2);
 
-    auto tb = Reports::get_trial_balance(db(), 1, ReportPeriod{"2026-09-01", "2026-09-30"});
+    // The trial balance of September stands at its end: the year's sales up
+    // to 30 September.
+    auto tb = Reports::get_trial_balance(db(), 1, ReportPeriod{day("2026-09-01"), day("2026-09-30")});
     ASSERT_TRUE(tb.ok()) << tb.error();
     double sales_credit = 0;
     for (const auto& r : tb->rows)
         if (r.ledger_name == "Sales Account (18% GST)") sales_credit = r.credit;
-    EXPECT_DOUBLE_EQ(sales_credit, 4000);
+    EXPECT_DOUBLE_EQ(sales_credit, 7000);
+    EXPECT_TRUE(tb->is_balanced);
 
-    // The period's views are gone: the next reports see every voucher.
+    // A period leaves nothing behind: the next reports see every voucher.
     auto again = Reports::get_day_book(db(), 1, std::nullopt, -1, 0);
     ASSERT_TRUE(again.ok());
     EXPECT_EQ(again->size(), 4u);

@@ -134,12 +134,13 @@ TEST_F(SixVouchers, ReceivablesAndTheirAges) {
     EXPECT_TRUE(os->payables.empty());  // paid in full against its bill
     EXPECT_DOUBLE_EQ(os->total_payable, 0);
 
-    auto ageing = Reports::get_ageing_analysis(db(), 1);
+    // Civil days to 14 October: 10 August is 65 days before, 5 June 131.
+    auto ageing = Reports::get_ageing_analysis(db(), 1, *Date::parse_iso("2026-10-14"));
     ASSERT_TRUE(ageing.ok()) << ageing.error();
     ASSERT_EQ(ageing->bill_details.size(), 2u);
-    EXPECT_EQ(ageing->bill_details[0].age_in_days, 64);
+    EXPECT_EQ(ageing->bill_details[0].age_in_days, 65);
     EXPECT_EQ(ageing->bill_details[0].bucket, "61-90 Days");
-    EXPECT_EQ(ageing->bill_details[1].age_in_days, 129);
+    EXPECT_EQ(ageing->bill_details[1].age_in_days, 131);
     EXPECT_EQ(ageing->bill_details[1].bucket, ">90 Days");
     EXPECT_DOUBLE_EQ(ageing->receivables_ageing.days_0_30, 0);
     EXPECT_DOUBLE_EQ(ageing->receivables_ageing.days_61_90, 4440);
@@ -178,18 +179,22 @@ TEST_F(SixVouchers, StockSummaryAndDayBook) {
 }
 
 TEST_F(SixVouchers, DashboardDigest) {
-    DashboardReport d = Reports::get_dashboard(db(), 1);
+    // Seen on the year's last day, so the ratios count the whole year.
+    auto digest = Reports::get_dashboard(db(), 1, ReportPeriod{}, *Date::parse_iso("2027-03-31"));
+    ASSERT_TRUE(digest.ok()) << digest.error();
+    const DashboardReport& d = *digest;
     EXPECT_EQ(d.period, "1-Apr-2026 to 31-Mar-2027");
     ASSERT_EQ(d.sales_trend.size(), 12u);
     ASSERT_EQ(d.purchase_trend.size(), 12u);
     EXPECT_EQ(d.sales_trend[0].month, "Apr-26");
     EXPECT_EQ(d.sales_trend[2].month, "Jun-26");
     EXPECT_EQ(d.sales_trend[2].count, 1);
-    EXPECT_DOUBLE_EQ(d.sales_trend[2].amount, 5900);
+    // The taxable values, as the sales and purchase accounts hold them.
+    EXPECT_DOUBLE_EQ(d.sales_trend[2].amount, 5000);
     EXPECT_EQ(d.sales_trend[4].count, 1);
-    EXPECT_DOUBLE_EQ(d.sales_trend[4].amount, 9440);
+    EXPECT_DOUBLE_EQ(d.sales_trend[4].amount, 8000);
     EXPECT_EQ(d.purchase_trend[3].month, "Jul-26");
-    EXPECT_DOUBLE_EQ(d.purchase_trend[3].amount, 5664);
+    EXPECT_DOUBLE_EQ(d.purchase_trend[3].amount, 4800);
     EXPECT_EQ(d.sales_trend[9].month, "Jan-27");
 
     EXPECT_DOUBLE_EQ(d.cash_in_out.net_flow, -12664);

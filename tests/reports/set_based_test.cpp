@@ -4,7 +4,10 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cctype>
 #include <cmath>
+#include <map>
+#include <tuple>
 #include <random>
 #include <unordered_map>
 
@@ -17,7 +20,10 @@
 namespace zelvora::testing {
 namespace {
 
-#define FY "(SELECT financial_year_from FROM companies WHERE id = 1)"
+// The company's financial year, both ends, and accounting vouchers only.
+#define FY_START "(SELECT financial_year_from FROM companies WHERE id = 1)"
+#define IN_YEAR " v.date BETWEEN " FY_START " AND date(" FY_START ", '+1 year', '-1 day') " \
+    "AND v.voucher_type NOT IN ('Sales Order', 'Purchase Order', 'Memorandum') "
 
 class RandomBook : public BooksTest {
 protected:
@@ -52,7 +58,7 @@ protected:
             std::string num = std::to_string(n);
             int kind = std::uniform_int_distribution<int>(0, 9)(rng);
             double amount = money_between(10, 5000);
-            double tax = round2(amount * 0.18);
+            double tax = Money::from_rupees(amount * 0.18).rupees();
             if (kind <= 2) {  // sales, orders and notes with stock lines
                 const char* type = kind == 0 ? "Sales" : kind == 1 ? "Sales Order" : "Debit Note";
                 std::optional<int64_t> party;
@@ -136,16 +142,16 @@ TEST_F(RandomBook, TrialBalanceEqualsOneQueryPerLedger) {
         auto [d, c] = two("SELECT TOTAL(CASE WHEN e.is_debit = 1 THEN e.amount END), "
                           "TOTAL(CASE WHEN e.is_debit = 0 THEN e.amount END) FROM voucher_entries e "
                           "JOIN vouchers v ON v.id = e.voucher_id WHERE e.ledger_id = ?1 AND v.company_id = 1 "
-                          "AND v.date >= " FY, l.id);
+                          "AND" IN_YEAR, l.id);
         (l.is_debit ? debit_openings : credit_openings) += l.opening;
         (l.is_debit ? d : c) += l.opening;
         if (std::fabs(d - c) <= 0.001) continue;
-        expected.push_back({l.group, l.name, d >= c ? round2(d - c) : 0.0, d >= c ? 0.0 : round2(c - d)});
+        expected.push_back({l.group, l.name, d >= c ? Money::from_rupees(d - c).rupees() : 0.0, d >= c ? 0.0 : Money::from_rupees(c - d).rupees()});
     }
     double x = debit_openings - credit_openings;
     if (std::fabs(x) > 0.001)
-        expected.push_back({"Branch / Suspense", "Diff. in Opening Balances", x < 0 ? round2(-x) : 0.0,
-                            x > 0 ? round2(x) : 0.0});
+        expected.push_back({"Suspense Account", "Diff. in Opening Balances", x < 0 ? Money::from_rupees(-x).rupees() : 0.0,
+                            x > 0 ? Money::from_rupees(x).rupees() : 0.0});
 
     auto tb = Reports::get_trial_balance(db(), 1);
     ASSERT_TRUE(tb.ok()) << tb.error();
@@ -153,8 +159,8 @@ TEST_F(RandomBook, TrialBalanceEqualsOneQueryPerLedger) {
     EXPECT_EQ(to_json(tb->rows), to_json(expected));
     double total_debit = 0, total_credit = 0;
     for (const auto& r : expected) total_debit += r.debit, total_credit += r.credit;
-    EXPECT_DOUBLE_EQ(tb->total_debit, round2(total_debit));
-    EXPECT_DOUBLE_EQ(tb->total_credit, round2(total_credit));
+    EXPECT_DOUBLE_EQ(tb->total_debit, Money::from_rupees(total_debit).rupees());
+    EXPECT_DOUBLE_EQ(tb->total_credit, Money::from_rupees(total_credit).rupees());
 }
 
 TEST_F(RandomBook, StockFiguresEqualTwoQueriesPerItem) {
@@ -174,17 +180,17 @@ TEST_F(RandomBook, StockFiguresEqualTwoQueriesPerItem) {
     double closing_stock = 0;
     for (const auto& item : items) {
         auto [qi, ai] = two("SELECT TOTAL(ie.quantity), TOTAL(ie.amount) FROM inventory_entries ie "
-                            "JOIN vouchers v ON v.id = ie.voucher_id WHERE ie.stock_item_id = ?1 AND v.date >= " FY
+                            "JOIN vouchers v ON v.id = ie.voucher_id WHERE ie.stock_item_id = ?1 AND" IN_YEAR
                             " AND v.voucher_type IN ('Purchase', 'Receipt Note', 'Credit Note', 'Rejections In', "
                             "'Material In')", item.id);
         auto [qo, unused] = two("SELECT TOTAL(ie.quantity), 0.0 FROM inventory_entries ie "
-                                "JOIN vouchers v ON v.id = ie.voucher_id WHERE ie.stock_item_id = ?1 AND v.date >= " FY
+                                "JOIN vouchers v ON v.id = ie.voucher_id WHERE ie.stock_item_id = ?1 AND" IN_YEAR
                                 " AND v.voucher_type IN ('Sales', 'Delivery Note', 'Debit Note', 'Rejections Out', "
                                 "'Material Out')", item.id);
         double q = item.q0 + qi;
         double rate = q > 0 ? (item.q0 * item.r0 + ai) / q : (item.r0 > 0 ? item.r0 : 0);
         double closing = std::max(q - qo, 0.0);
-        closing_stock += closing * rate;
+        closing_stock += Money::from_rupees(closing * rate).rupees();
         auto hsn = rows<std::string>("SELECT COALESCE(hsn_sac, '') FROM stock_items WHERE id = ?1",
                                      [](sqlite::RowReader& r) {
                                          std::string s;
@@ -197,230 +203,257 @@ TEST_F(RandomBook, StockFiguresEqualTwoQueriesPerItem) {
                                           r >> s;
                                           return s;
                                       }, item.id);
-        expected.push_back({item.name, hsn[0], unit[0], item.q0, qi, qo, closing, round2(closing * rate)});
+        expected.push_back({item.name, hsn[0], unit[0], item.q0, qi, qo, closing, Money::from_rupees(closing * rate).rupees()});
     }
     auto summary = Reports::get_stock_summary(db(), 1);
     ASSERT_TRUE(summary.ok()) << summary.error();
     EXPECT_EQ(to_json(*summary), to_json(expected));
     auto pnl = Reports::get_pnl(db(), 1);
     ASSERT_TRUE(pnl.ok()) << pnl.error();
-    EXPECT_DOUBLE_EQ(pnl->closing_stock, round2(closing_stock));
+    EXPECT_DOUBLE_EQ(pnl->closing_stock, Money::from_rupees(closing_stock).rupees());
 }
 
-TEST_F(RandomBook, OpenBillsEqualMatchingEverySettlementRowInTurn) {
-    struct Bill {
-        int64_t id;
-        std::optional<int64_t> party;
-        std::string party_name, voucher_number, date;
-        std::optional<std::string> group;
-        double amount;
-    };
-    struct Settle {
-        int64_t ledger;
-        double amount;
-        std::string ref_type;
-        std::optional<std::string> ref;
-    };
-    auto trim = [](std::string s) {
-        const char* ws = " \t\n\v\f\r";
-        s.erase(0, s.find_first_not_of(ws));
-        s.erase(s.find_last_not_of(ws) + 1);
-        return s;
-    };
-    OutstandingReport expected;
-    for (int side = 0; side < 2; ++side) {
-        auto bills = rows<Bill>(
-            "SELECT v.id, v.party_ledger_id, COALESCE(l.name, 'Party'), v.voucher_number, v.date, g.name, "
-            "v.total_amount FROM vouchers v LEFT JOIN ledgers l ON l.id = v.party_ledger_id "
-            "LEFT JOIN account_groups g ON g.id = l.group_id WHERE v.company_id = 1 AND v.voucher_type IN (?1, ?2) "
-            "ORDER BY v.date, v.id",
-            [](sqlite::RowReader& r) {
-                Bill b;
-                r >> b.id >> b.party >> b.party_name >> b.voucher_number >> b.date >> b.group >> b.amount;
-                return b;
-            },
-            side ? "Purchase" : "Sales", side ? "Credit Note" : "Debit Note");
-        auto settlements = rows<Settle>(
-            "SELECT e.ledger_id, e.amount, e.bill_ref_type, e.bill_ref_no FROM voucher_entries e "
-            "JOIN vouchers v ON v.id = e.voucher_id WHERE v.company_id = 1 AND v.voucher_type <> ?1 "
-            "AND e.is_debit = ?2",
-            [](sqlite::RowReader& r) {
-                Settle s;
-                r >> s.ledger >> s.amount >> s.ref_type >> s.ref;
-                return s;
-            },
-            side ? "Purchase" : "Sales", side);
-        std::unordered_map<std::string, double> by_ref;
-        std::unordered_map<int64_t, double> by_party;
-        for (const auto& s : settlements) {
-            if (s.ref_type == "Agst Ref" && s.ref) by_ref[trim(*s.ref)] += s.amount;
-            else by_party[s.ledger] += s.amount;
-        }
-        auto& list = side ? expected.payables : expected.receivables;
-        double total = 0;
-        for (const auto& b : bills) {
-            double remaining = b.amount;
-            if (auto it = by_ref.find(b.voucher_number); it != by_ref.end()) {
-                double applied = std::min(remaining, it->second);
-                it->second -= applied;
-                remaining -= applied;
-            }
-            if (remaining > 0.005 && b.party) {
-                if (auto it = by_party.find(*b.party); it != by_party.end()) {
-                    double applied = std::min(remaining, it->second);
-                    it->second -= applied;
-                    remaining -= applied;
-                }
-            }
-            if (remaining > 0.005) {
-                list.push_back({b.id, b.party_name, b.group.value_or(side ? "Sundry Creditors" : "Sundry Debtors"),
-                                b.voucher_number, b.date, round2(remaining), side ? "Payable" : "Receivable"});
-                total += round2(remaining);
-            }
-        }
-        std::stable_sort(list.begin(), list.end(), [](const auto& a, const auto& b) { return a.date > b.date; });
-        (side ? expected.total_payable : expected.total_receivable) = round2(total);
-    }
-    auto report = Reports::get_outstandings(db(), 1);
-    ASSERT_TRUE(report.ok()) << report.error();
-    ASSERT_GT(expected.receivables.size(), 5u);
-    ASSERT_GT(expected.payables.size(), 3u);
-    // The bills are those of the row-by-row matching; the on-account lines
-    // that follow them are what each party's ledger holds beyond its bills
-    // (the books-agree tests check those against the trial balance).
-    OutstandingReport bills = *report;
-    for (auto* list : {&bills.receivables, &bills.payables}) {
-        double on_account = 0;
-        for (const auto& b : *list)
-            if (b.id == 0) on_account += b.amount;
-        std::erase_if(*list, [](const OutstandingBill& b) { return b.id == 0; });
-        double& total = list == &bills.receivables ? bills.total_receivable : bills.total_payable;
-        total = round2(total - on_account);
-    }
-    EXPECT_EQ(to_json(bills), to_json(expected));
-}
-
-// The on-account lines come from the one pass over every entry; here each
-// party's lines are read for itself, one query per party: its closing
-// balance (opening and the year's lines) less its open bills stands on
-// account on the side it falls, dated by its newest line of any year.
-TEST_F(RandomBook, OnAccountEqualsEachPartysOwnLines) {
-    // A bill without a party in a cash voucher, and a cash ledger standing
-    // as a bill's party: neither is a party.
+// Each party (a ledger under the debtors or creditors, at any depth) stands
+// once, on the side of its balance: its open bills and its on-account line
+// add up to its balance, read here row by row; every open bill is one of
+// its own invoices, open for no more than the invoice's amount; the totals
+// are the sums by side, as the side panel has them.
+TEST_F(RandomBook, OpenBillsAndOnAccountAddUpToEachPartysBalanceOnOneSide) {
     post("Sales", "S-CASH", "2026-06-01", kCash, {dr(kCash, 50), cr(kSales, 50)});
-    struct Group {
-        std::string name;
-        std::optional<int64_t> parent;
-    };
-    std::unordered_map<int64_t, Group> groups;
-    for (const auto& [id, g] : rows<std::pair<int64_t, Group>>(
-             "SELECT id, name, parent_id FROM account_groups WHERE company_id = 1", [](sqlite::RowReader& r) {
-                 std::pair<int64_t, Group> p;
-                 r >> p.first >> p.second.name >> p.second.parent;
-                 return p;
-             }))
-        groups[id] = g;
-    auto under = [&](int64_t group, std::initializer_list<const char*> names) {
-        for (int depth = 0; depth < 50 && groups.count(group); ++depth) {
-            for (const char* n : names)
-                if (groups[group].name == n) return true;
-            if (!groups[group].parent) break;
-            group = *groups[group].parent;
-        }
-        return false;
-    };
     struct L {
         int64_t id;
         std::string name;
         int64_t group;
         double opening;
         int64_t is_debit;
-        int64_t has_bill;
     };
-    auto ledgers = rows<L>(
-        "SELECT l.id, l.name, l.group_id, l.opening_balance, l.is_debit, EXISTS (SELECT 1 FROM vouchers v "
-        "WHERE v.party_ledger_id = l.id AND v.voucher_type IN ('Sales', 'Debit Note', 'Purchase', 'Credit Note')) "
-        "FROM ledgers l WHERE l.company_id = 1",
-        [](sqlite::RowReader& r) {
-            L l;
-            r >> l.id >> l.name >> l.group >> l.opening >> l.is_debit >> l.has_bill;
-            return l;
+    auto ledgers = rows<L>("SELECT l.id, l.name, l.group_id, l.opening_balance, l.is_debit FROM ledgers l "
+                           "WHERE l.company_id = 1", [](sqlite::RowReader& r) {
+                               L l;
+                               r >> l.id >> l.name >> l.group >> l.opening >> l.is_debit;
+                               return l;
+                           });
+    auto groups = rows<std::pair<int64_t, std::pair<std::string, std::optional<int64_t>>>>(
+        "SELECT id, name, parent_id FROM account_groups WHERE company_id = 1", [](sqlite::RowReader& r) {
+            std::pair<int64_t, std::pair<std::string, std::optional<int64_t>>> p;
+            r >> p.first >> p.second.first >> p.second.second;
+            return p;
         });
-    const std::string year_start = rows<std::string>("SELECT financial_year_from FROM companies WHERE id = 1",
-                                                     [](sqlite::RowReader& r) {
-                                                         std::string s;
-                                                         r >> s;
-                                                         return s;
-                                                     })
-                                       .at(0);
+    std::unordered_map<int64_t, std::pair<std::string, std::optional<int64_t>>> tree(groups.begin(), groups.end());
+    auto is_party = [&](int64_t g) {
+        for (int depth = 0; depth < 50 && tree.count(g); ++depth) {
+            if (tree[g].first == "Sundry Debtors" || tree[g].first == "Sundry Creditors") return true;
+            if (!tree[g].second) break;
+            g = *tree[g].second;
+        }
+        return false;
+    };
 
-    auto paise = [](double x) { return std::llround(x * 100); };
     auto report = Reports::get_outstandings(db(), 1);
     ASSERT_TRUE(report.ok()) << report.error();
-    std::unordered_map<std::string, int64_t> open;  // receivable less payable bills, in paise
-    std::vector<std::string> got;
+    std::unordered_map<std::string, int64_t> listed;  // party -> debit-positive paise
+    std::unordered_map<std::string, int> sides;       // party -> bit per side
+    int64_t receivable = 0, payable = 0;
     for (int side = 0; side < 2; ++side)
         for (const auto& b : side ? report->payables : report->receivables) {
-            if (b.id != 0) open[b.party_name] += (side ? -1 : 1) * paise(b.amount);
-            else got.push_back(std::string(side ? "payable " : "receivable ") + b.party_name + " " + b.group_name +
-                               " " + b.date + " " + std::to_string(paise(b.amount)));
+            const int64_t paise = Money::from_rupees(b.amount).paise();
+            EXPECT_GT(paise, 0);
+            listed[b.party_name] += side ? -paise : paise;
+            sides[b.party_name] |= 1 << side;
+            (side ? payable : receivable) += paise;
+            if (b.id == 0) continue;
+            // An open bill is the party's own invoice, open for no more than its amount.
+            auto invoice = two("SELECT TOTAL(e.amount), COUNT(*) FROM voucher_entries e JOIN vouchers v ON v.id = e.voucher_id "
+                               "JOIN ledgers l ON l.id = e.ledger_id WHERE v.id = ?1 AND l.name = ?2 "
+                               "AND v.voucher_type IN ('Sales', 'Purchase')", b.id, b.party_name);
+            EXPECT_GE(invoice.second, 1) << b.voucher_number;
+            EXPECT_LE(paise, Money::from_rupees(invoice.first).paise()) << b.voucher_number;
         }
-
-    std::vector<std::string> expected;
     size_t parties = 0;
     for (const auto& l : ledgers) {
-        const bool party = under(l.group, {"Sundry Debtors", "Sundry Creditors"}) ||
-                           (l.has_bill && !under(l.group, {"Cash-in-Hand", "Bank Accounts"}));
-        if (!party) continue;
-        ++parties;
-        struct Line {
-            int64_t is_debit;
-            double amount;
-            std::string date;
-        };
-        double balance = l.is_debit == 1 ? l.opening : -l.opening;
-        std::string latest;
-        for (const auto& line : rows<Line>("SELECT e.is_debit, e.amount, v.date FROM voucher_entries e "
-                                           "JOIN vouchers v ON v.id = e.voucher_id "
-                                           "WHERE e.ledger_id = ?1 AND v.company_id = 1 ORDER BY e.id",
-                                           [](sqlite::RowReader& r) {
-                                               Line x;
-                                               r >> x.is_debit >> x.amount >> x.date;
-                                               return x;
-                                           },
-                                           l.id)) {
-            if (line.date >= year_start) balance += line.is_debit == 1 ? line.amount : -line.amount;
-            latest = std::max(latest, line.date);
+        if (!is_party(l.group)) {
+            EXPECT_EQ(listed.count(l.name), 0u) << l.name;
+            continue;
         }
-        const int64_t left = paise(round2(balance)) - open[l.name];
-        if (left == 0) continue;
-        const std::string group = groups.count(l.group) ? groups[l.group].name : "";
-        expected.push_back(std::string(left > 0 ? "receivable " : "payable ") + l.name + " " + group + " " +
-                           (latest.empty() ? year_start : latest) + " " + std::to_string(left > 0 ? left : -left));
+        ++parties;
+        auto moved = two("SELECT TOTAL(CASE WHEN e.is_debit = 1 THEN e.amount ELSE -e.amount END), 0.0 "
+                         "FROM voucher_entries e JOIN vouchers v ON v.id = e.voucher_id "
+                         "WHERE e.ledger_id = ?1 AND v.company_id = 1 AND" IN_YEAR, l.id);
+        const int64_t balance = Money::from_rupees(l.is_debit ? l.opening : -l.opening).paise() +
+                                Money::from_rupees(moved.first).paise();
+        EXPECT_EQ(listed[l.name], balance) << l.name;
+        EXPECT_NE(sides[l.name], 3) << l.name << " stands on both sides";
     }
     ASSERT_GT(parties, 10u);
-    ASSERT_GT(expected.size(), 5u);
-    std::sort(got.begin(), got.end());
+    EXPECT_GT(report->receivables.size(), 3u);
+    EXPECT_GT(report->payables.size(), 1u);
+    EXPECT_EQ(Money::from_rupees(report->total_receivable).paise(), receivable);
+    EXPECT_EQ(Money::from_rupees(report->total_payable).paise(), payable);
+    auto stats = db().get_company_stats(1);
+    ASSERT_TRUE(stats.ok()) << stats.error();
+    EXPECT_DOUBLE_EQ(stats->total_debtors, report->total_receivable);
+    EXPECT_DOUBLE_EQ(stats->total_creditors, report->total_payable);
+    DashboardReport d = Reports::get_dashboard(db(), 1);
+    EXPECT_DOUBLE_EQ(d.receivables_payables.total_receivables, report->total_receivable);
+    EXPECT_DOUBLE_EQ(d.receivables_payables.total_payables, report->total_payable);
+}
+
+// The bills themselves, not only their totals: the report reads the rows
+// in whatever order its index gives; the plain reading here takes them one
+// by one in the order they were entered and settles each party by hand.
+TEST_F(RandomBook, OpenBillsEqualThePlainSettlementRowByRow) {
+    // Two lines of one party in one voucher, a reference and a plain line
+    // in one receipt, and a reference naming what an earlier one left over.
+    const int64_t two_lines = add_ledger("Two Lines", group_id("Sundry Debtors"));
+    post("Sales", "S-TWO", "2026-05-02", two_lines, {dr(two_lines, 100), dr(two_lines, 50), cr(kSales, 150)});
+    post("Receipt", "R-MIX", "2026-05-03", two_lines,
+         {dr(kCash, 90), cr(two_lines, 30, "Agst Ref", std::string("S-TWO")), cr(two_lines, 60)});
+    post("Receipt", "R-OVER", "2026-05-04", customers_[2],
+         {dr(kCash, 9000), cr(customers_[2], 9000, "Agst Ref", std::string("S-NONE"))});
+    post("Journal", "J-BACK", "2026-05-05", customers_[2],
+         {dr(customers_[2], 25, "Agst Ref", std::string("R-OVER")), cr(kCash, 25)});
+
+    struct Line {
+        int64_t voucher = 0, entry = 0;
+        std::string number, date;
+        bool debit = true, bill = false;
+        int64_t left = 0;
+    };
+    struct Party {
+        std::string name;
+        std::vector<Line> lines;
+        std::vector<std::pair<Line, std::string>> against;
+    };
+    std::map<int64_t, Party> parties;
+    for (const auto& [id, name] : rows<std::pair<int64_t, std::string>>(
+             "SELECT l.id, l.name FROM ledgers l JOIN account_groups g ON g.id = l.group_id WHERE l.company_id = 1 "
+             "AND (g.name IN ('Sundry Debtors', 'Sundry Creditors') OR g.name IN ('North Debtors', 'Key Accounts'))",
+             [](sqlite::RowReader& r) {
+                 std::pair<int64_t, std::string> p;
+                 r >> p.first >> p.second;
+                 return p;
+             })) {
+        parties[id].name = name;
+        auto opening = two("SELECT CASE WHEN is_debit = 1 THEN opening_balance ELSE -opening_balance END, 0.0 "
+                           "FROM ledgers WHERE id = ?1", id);
+        const int64_t o = Money::from_rupees(opening.first).paise();
+        if (o) parties[id].lines.push_back(Line{0, 0, "", "2026-03-31", o > 0, false, std::abs(o)});
+    }
+    struct Row {
+        int64_t ledger, entry, is_debit, voucher;
+        double amount;
+        std::optional<std::string> ref_type, ref;
+        std::string type, number, date;
+    };
+    auto entries = rows<Row>(
+        "SELECT e.ledger_id, e.id, e.is_debit, v.id, e.amount, e.bill_ref_type, e.bill_ref_no, v.voucher_type, "
+        "v.voucher_number, v.date FROM voucher_entries e JOIN vouchers v ON v.id = e.voucher_id "
+        "WHERE v.company_id = 1 AND" IN_YEAR "ORDER BY e.id", [](sqlite::RowReader& r) {
+            Row x;
+            r >> x.ledger >> x.entry >> x.is_debit >> x.voucher >> x.amount >> x.ref_type >> x.ref >> x.type >>
+                x.number >> x.date;
+            return x;
+        });
+    auto trimmed = [](std::string s) {
+        while (!s.empty() && std::isspace(static_cast<unsigned char>(s.back()))) s.pop_back();
+        while (!s.empty() && std::isspace(static_cast<unsigned char>(s.front()))) s.erase(s.begin());
+        return s;
+    };
+    for (const auto& e : entries) {
+        auto p = parties.find(e.ledger);
+        const int64_t paise = Money::from_rupees(e.amount).paise();
+        if (p == parties.end() || paise == 0) continue;
+        Line l{e.voucher, e.entry, e.number, e.date, (e.is_debit == 1) == (paise > 0),
+               e.type == "Sales" || e.type == "Purchase", std::abs(paise)};
+        if (e.ref_type == "Agst Ref" && e.ref && !trimmed(*e.ref).empty()) {
+            l.bill = false;
+            p->second.against.emplace_back(l, trimmed(*e.ref));
+        } else {
+            p->second.lines.push_back(l);
+        }
+    }
+
+    auto older = [](const Line& a, const Line& b) { return std::tie(a.date, a.voucher) < std::tie(b.date, b.voucher); };
+    std::vector<std::tuple<std::string, int64_t, std::string, std::string, int64_t, int>> expected;
+    for (auto& [id, p] : parties) {
+        std::stable_sort(p.lines.begin(), p.lines.end(), older);
+        for (auto& [a, ref] : p.against) {
+            for (size_t i = 0; i < p.lines.size() && a.left; ++i) {
+                Line& l = p.lines[i];
+                if (l.debit == a.debit || !l.left || l.number != ref) continue;
+                const int64_t take = std::min(a.left, l.left);
+                a.left -= take;
+                l.left -= take;
+            }
+            if (a.left) p.lines.push_back(a);
+        }
+        std::stable_sort(p.lines.begin(), p.lines.end(), older);
+        size_t d = 0, c = 0;
+        auto next = [&](size_t& i, bool debit) {
+            while (i < p.lines.size() && (p.lines[i].debit != debit || !p.lines[i].left)) ++i;
+            return i < p.lines.size();
+        };
+        while (next(d, true) && next(c, false)) {
+            const int64_t take = std::min(p.lines[d].left, p.lines[c].left);
+            p.lines[d].left -= take;
+            p.lines[c].left -= take;
+        }
+        int64_t on_account = 0;
+        std::string on_account_date;
+        int side = 0;
+        for (const auto& l : p.lines) {
+            if (!l.left) continue;
+            side = l.debit ? 0 : 1;
+            if (l.bill) {
+                expected.emplace_back(p.name, l.voucher, l.number, l.date, l.left, side);
+            } else {
+                on_account += l.left;
+                on_account_date = std::max(on_account_date, l.date);
+            }
+        }
+        if (on_account) expected.emplace_back(p.name, 0, "On Account", on_account_date, on_account, side);
+    }
+
+    auto report = Reports::get_outstandings(db(), 1);
+    ASSERT_TRUE(report.ok()) << report.error();
+    std::vector<std::tuple<std::string, int64_t, std::string, std::string, int64_t, int>> listed;
+    for (int side = 0; side < 2; ++side)
+        for (const auto& b : side ? report->payables : report->receivables)
+            listed.emplace_back(b.party_name, b.id, b.voucher_number, b.date, Money::from_rupees(b.amount).paise(), side);
     std::sort(expected.begin(), expected.end());
-    EXPECT_EQ(got, expected);
+    std::sort(listed.begin(), listed.end());
+    EXPECT_EQ(listed, expected);
+    // The lines of one sale are settled in the order they were entered:
+    // 10 of the first stays open, and all 50 of the second.
+    std::vector<int64_t> open_lines;
+    for (const auto& t : listed)
+        if (std::get<2>(t) == "S-TWO") open_lines.push_back(std::get<4>(t));
+    EXPECT_EQ(open_lines, (std::vector<int64_t>{1000, 5000}));
+    EXPECT_GT(listed.size(), 10u);
 }
 
 TEST_F(RandomBook, DashboardEqualsTheReportsAndOneQueryPerMonth) {
     DashboardReport d = Reports::get_dashboard(db(), 1);
-    // Twelve months of each trend, one query each.
+    // Twelve months of each trend, one query each: what the sales and
+    // purchase ledgers (any depth) took that month, and the vouchers.
     const char* keys[] = {"2026-04", "2026-05", "2026-06", "2026-07", "2026-08", "2026-09",
                           "2026-10", "2026-11", "2026-12", "2027-01", "2027-02", "2027-03"};
+    auto month = [&](const char* group, const char* key) {
+        return two("WITH RECURSIVE tree(id) AS (SELECT id FROM account_groups WHERE company_id = 1 AND name = ?1 "
+                   "UNION SELECT g.id FROM account_groups g JOIN tree ON g.parent_id = tree.id) "
+                   "SELECT COUNT(DISTINCT v.id), TOTAL(CASE WHEN e.is_debit = 1 THEN e.amount ELSE -e.amount END) "
+                   "FROM voucher_entries e JOIN vouchers v ON v.id = e.voucher_id JOIN ledgers l ON l.id = e.ledger_id "
+                   "WHERE v.company_id = 1 AND strftime('%Y-%m', v.date) = ?2 AND" IN_YEAR
+                   " AND l.group_id IN (SELECT id FROM tree)", group, key);
+    };
     int64_t counted = 0;
     for (int i = 0; i < 12; ++i) {
-        auto sales = two("SELECT COUNT(*), TOTAL(total_amount) FROM vouchers WHERE company_id = 1 "
-                         "AND strftime('%Y-%m', date) = ?1 AND voucher_type IN ('Sales', 'Sales Order')", keys[i]);
-        auto purchases = two("SELECT COUNT(*), TOTAL(total_amount) FROM vouchers WHERE company_id = 1 "
-                             "AND strftime('%Y-%m', date) = ?1 AND voucher_type IN ('Purchase', 'Purchase Order')",
-                             keys[i]);
+        auto sales = month("Sales Accounts", keys[i]);
+        auto purchases = month("Purchase Accounts", keys[i]);
         EXPECT_EQ(d.sales_trend[i].count, static_cast<int64_t>(sales.first)) << keys[i];
-        EXPECT_DOUBLE_EQ(d.sales_trend[i].amount, round2(sales.second)) << keys[i];
+        EXPECT_DOUBLE_EQ(d.sales_trend[i].amount, Money::from_rupees(-sales.second).rupees()) << keys[i];
         EXPECT_EQ(d.purchase_trend[i].count, static_cast<int64_t>(purchases.first)) << keys[i];
-        EXPECT_DOUBLE_EQ(d.purchase_trend[i].amount, round2(purchases.second)) << keys[i];
+        EXPECT_DOUBLE_EQ(d.purchase_trend[i].amount, Money::from_rupees(purchases.second).rupees()) << keys[i];
         counted += d.sales_trend[i].count + d.purchase_trend[i].count;
     }
     EXPECT_GT(counted, 20);
@@ -442,7 +475,7 @@ TEST_F(RandomBook, DashboardEqualsTheReportsAndOneQueryPerMonth) {
     EXPECT_DOUBLE_EQ(d.receivables_payables.total_payables, os->total_payable);
     const auto& ra = ageing->receivables_ageing;
     EXPECT_DOUBLE_EQ(d.receivables_payables.overdue_receivables,
-                     round2(ra.days_31_60 + ra.days_61_90 + ra.days_over_90));
+                     Money::from_rupees(ra.days_31_60 + ra.days_61_90 + ra.days_over_90).rupees());
     EXPECT_DOUBLE_EQ(d.accounting_ratios.current_ratio, ratios->current_ratio);
     EXPECT_DOUBLE_EQ(d.accounting_ratios.quick_ratio, ratios->quick_ratio);
     EXPECT_DOUBLE_EQ(d.accounting_ratios.gp_ratio, ratios->gross_profit_pct);
@@ -461,15 +494,15 @@ TEST_F(RandomBook, ProfitAndLossEqualsOneQueryPerGroupTree) {
                    "UNION SELECT g.id FROM account_groups g JOIN tree ON g.parent_id = tree.id) "
                    "SELECT TOTAL(CASE WHEN e.is_debit = 1 THEN e.amount ELSE -e.amount END), 0.0 "
                    "FROM voucher_entries e JOIN vouchers v ON v.id = e.voucher_id "
-                   "JOIN ledgers l ON l.id = e.ledger_id WHERE v.company_id = 1 AND v.date >= " FY
+                   "JOIN ledgers l ON l.id = e.ledger_id WHERE v.company_id = 1 AND" IN_YEAR
                    " AND l.group_id IN (SELECT id FROM tree)", name).first;
     };
     auto pnl = Reports::get_pnl(db(), 1);
     ASSERT_TRUE(pnl.ok()) << pnl.error();
-    EXPECT_DOUBLE_EQ(pnl->sales, round2(-group_sum("Sales Accounts")));
-    EXPECT_DOUBLE_EQ(pnl->purchases, round2(group_sum("Purchase Accounts")));
-    EXPECT_DOUBLE_EQ(pnl->direct_expenses, round2(group_sum("Direct Expenses")));
-    EXPECT_DOUBLE_EQ(pnl->indirect_expenses, round2(group_sum("Indirect Expenses")));
+    EXPECT_DOUBLE_EQ(pnl->sales, Money::from_rupees(-group_sum("Sales Accounts")).rupees());
+    EXPECT_DOUBLE_EQ(pnl->purchases, Money::from_rupees(group_sum("Purchase Accounts")).rupees());
+    EXPECT_DOUBLE_EQ(pnl->direct_expenses, Money::from_rupees(group_sum("Direct Expenses")).rupees());
+    EXPECT_DOUBLE_EQ(pnl->indirect_expenses, Money::from_rupees(group_sum("Indirect Expenses")).rupees());
     EXPECT_GT(pnl->indirect_expenses, 0);  // all of it below a user group
     EXPECT_DOUBLE_EQ(pnl->direct_incomes, 0);
 }

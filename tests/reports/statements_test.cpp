@@ -95,11 +95,12 @@ TEST_F(NewCompany, BankLedgersAtAnyDepthMakeTheCashFlow) {
     (void)od;
 
     CashFlowReport cf = Reports::get_cash_flow(db(), company_);
-    EXPECT_DOUBLE_EQ(cf.opening_cash_bank, -500);  // -1000 + 500; the overdraft group is no bank
+    // -1000 + 500 - 300: a bank overdraft is a bank account too.
+    EXPECT_DOUBLE_EQ(cf.opening_cash_bank, -800);
     EXPECT_DOUBLE_EQ(cf.cash_inflow, 200);
     EXPECT_DOUBLE_EQ(cf.cash_outflow, 0);
     EXPECT_DOUBLE_EQ(cf.net_cash_flow, 200);
-    EXPECT_DOUBLE_EQ(cf.closing_cash_bank, -300);
+    EXPECT_DOUBLE_EQ(cf.closing_cash_bank, -600);
 
     DashboardReport d = Reports::get_dashboard(db(), company_);
     ASSERT_EQ(d.cash_bank_accounts.size(), 3u);
@@ -134,7 +135,7 @@ TEST_F(BooksTest, OpeningDifferenceStandsOnTheBalancingSide) {
         auto tb = Reports::get_trial_balance(db(), 1);
         ASSERT_TRUE(tb.ok()) << tb.error();
         const auto& last = tb->rows.back();
-        EXPECT_EQ(last.group_name, "Branch / Suspense");
+        EXPECT_EQ(last.group_name, "Suspense Account");
         EXPECT_EQ(last.ledger_name, "Diff. in Opening Balances");
         EXPECT_DOUBLE_EQ(last.debit, c.diff_debit);
         EXPECT_DOUBLE_EQ(last.credit, c.diff_credit);
@@ -167,8 +168,8 @@ struct YearCase {
 
 class YearFilter : public BooksTest, public ::testing::WithParamInterface<YearCase> {};
 
-// A voucher counts from the first day of the company's year on, with no
-// upper bound.
+// A voucher counts within the company's year, both ends included: one of
+// next year, entered before the rollover, is not this year's.
 TEST_P(YearFilter, VouchersCountFromTheYearStartOn) {
     const auto& c = GetParam();
     post("Sales", "S-1", c.date, kDhanvek, {dr(kDhanvek, 1000), cr(kSales, 1000)});
@@ -187,7 +188,7 @@ INSTANTIATE_TEST_SUITE_P(Cases, YearFilter,
                          ::testing::Values(YearCase{"day_before_the_year", "2026-03-31", 0},
                                            YearCase{"first_day", "2026-04-01", 1000},
                                            YearCase{"last_day", "2027-03-31", 1000},
-                                           YearCase{"after_the_year_end", "2027-05-01", 1000}),
+                                           YearCase{"after_the_year_end", "2027-04-02", 0}),
                          [](const auto& info) { return std::string(info.param.name); });
 
 // A ledger sits under user groups below a seeded group; however deep, it
@@ -236,9 +237,9 @@ INSTANTIATE_TEST_SUITE_P(Cases, GroupDepth,
                          [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(BooksTest, LedgersOutsideTheStatementsShowInTheDifference) {
-    // A suspense ledger belongs to no heading of the balance sheet, and a
-    // loop in the group tree reaches none either; both show as the
-    // difference instead of being hidden (and the loop must not hang).
+    // A suspense ledger stands on the side of its balance; a loop in the
+    // group tree reaches no role and shows as the difference instead of
+    // being hidden (and the loop must not hang).
     int64_t suspense = add_ledger("Unknown Receipts", group_id("Suspense Account"));
     int64_t loop_a = add_group("Loop A", group_id("Sundry Debtors"));
     int64_t loop_b = add_group("Loop B", loop_a);
@@ -249,9 +250,9 @@ TEST_F(BooksTest, LedgersOutsideTheStatementsShowInTheDifference) {
 
     auto bs = Reports::get_balance_sheet(db(), 1);
     ASSERT_TRUE(bs.ok()) << bs.error();
-    EXPECT_DOUBLE_EQ(bs->total_liabilities, 220000);
-    EXPECT_DOUBLE_EQ(bs->total_assets, 219950);  // cash +250 -300
-    EXPECT_DOUBLE_EQ(bs->difference, 50);        // 300 looped - 250 suspense
+    EXPECT_DOUBLE_EQ(bs->total_liabilities, 220250);  // suspense 250 in credit
+    EXPECT_DOUBLE_EQ(bs->total_assets, 219950);       // cash +250 -300
+    EXPECT_DOUBLE_EQ(bs->difference, 300);            // the looped ledger
     auto tb = Reports::get_trial_balance(db(), 1);
     ASSERT_TRUE(tb.ok()) << tb.error();
     EXPECT_TRUE(tb->is_balanced);
@@ -284,7 +285,10 @@ TEST_F(BooksTest, OpeningStockComesFromTheStockLedgersElseTheItems) {
 
 TEST_F(BooksTest, NegativeCapitalAndTinySalesFallBackToZero) {
     post("Journal", "J-1", "2026-05-01", std::nullopt, {dr(kOwnerCapital, 230000), cr(kCash, 230000)});
-    post("Sales", "S-1", "2026-05-02", kDhanvek, {dr(kDhanvek, 0.0005), cr(kSales, 0.0005)});
+    // A sale of less than a paisa, as an older book may hold it.
+    post("Sales", "S-1", "2026-05-02", kDhanvek, {dr(kDhanvek, 1), cr(kSales, 1)});
+    sql("UPDATE voucher_entries SET amount = 0.0005 WHERE voucher_id = (SELECT id FROM vouchers WHERE "
+        "voucher_number = 'S-1')");
     auto ratios = Reports::get_ratio_analysis(db(), 1);
     ASSERT_TRUE(ratios.ok()) << ratios.error();
     EXPECT_EQ(ratios->debt_equity_ratio, 0);

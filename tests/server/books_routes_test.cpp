@@ -37,7 +37,7 @@ TEST_F(BooksServerTest, Companies) {
     ASSERT_TRUE(list.is_array());
     ASSERT_EQ(list.size(), 1u);
 
-    auto created = server().post("/api/companies/", R"({"name":"Kovalam Spices","state":"Kerala"})");
+    auto created = server().post("/api/companies/", R"({"name":"Kovalam Spices","financial_year_from":"2026-04-01","state":"Kerala"})");
     EXPECT_EQ(created.status, 200u);
     EXPECT_EQ(created.body, R"({"id":2,"message":"Company created successfully","status":"success"})");
     EXPECT_EQ(json_of(server().get("/api/companies")).size(), 2u);
@@ -55,7 +55,7 @@ TEST_F(BooksServerTest, CompanyRecordAndStatistics) {
     auto company = json_of(server().get("/api/company"));
     ASSERT_TRUE(company.is_object());
     EXPECT_EQ(company["id"], 1);
-    // "id=" is found inside company_id= too.
+    // The company routes take company_id, like every route, or the older id.
     EXPECT_EQ(json_of(server().get("/api/company/anything?company_id=1"))["id"], 1);
     EXPECT_FALSE(error_of(server().get("/api/company?id=99")).empty());
 
@@ -64,7 +64,7 @@ TEST_F(BooksServerTest, CompanyRecordAndStatistics) {
     EXPECT_EQ(stats.body.rfind(R"({"cash_in_hand":)", 0), 0u) << stats.body;
 
     // Without an id the update goes to company 1; keys of the assembled reply sorted.
-    auto updated = server().post("/api/company", R"({"name":"Renamed Books","state":"Goa","state_code":"30"})");
+    auto updated = server().post("/api/company", R"({"name":"Renamed Books","financial_year_from":"2026-04-01","state":"Goa","state_code":"30"})");
     ASSERT_EQ(updated.status, 200u) << updated.body;
     auto reply = json_of(updated);
     EXPECT_EQ(reply["updated"], true);
@@ -73,8 +73,12 @@ TEST_F(BooksServerTest, CompanyRecordAndStatistics) {
     EXPECT_EQ(updated.body.rfind(R"({"company":{"books_from":)", 0), 0u) << updated.body;
     EXPECT_EQ(db_->get_company(1)->name, "Renamed Books");
 
-    auto nobody = json_of(server().post("/api/company", R"({"id":99,"name":"Ghost"})"));
-    EXPECT_EQ(nobody["updated"], false);
+    // A company that does not exist is not written to.
+    auto nobody = server().post("/api/company", R"({"id":99,"name":"Ghost"})");
+    EXPECT_EQ(nobody.status, 404u);
+    EXPECT_EQ(json_of(nobody)["error"], "Company 99 does not exist");
+    EXPECT_EQ(error_of(server().post("/api/company", R"({"id":-1,"name":"Ghost"})")),
+              "id must be a positive whole number");
     EXPECT_TRUE(starts_with(error_of(server().post("/api/company", "[1,")), "Invalid company JSON payload: "));
     EXPECT_TRUE(starts_with(error_of(server().post("/api/company", kNotUtf8)), "Failed to read request body: "));
 }
@@ -117,7 +121,7 @@ TEST_F(BooksServerTest, Masters) {
 }
 
 TEST_F(BooksServerTest, VoucherLifecycle) {
-    ASSERT_EQ(server().post("/api/companies", R"({"name":"Second Co"})").status, 200u);
+    ASSERT_EQ(server().post("/api/companies", R"({"name":"Second Co","financial_year_from":"2026-04-01"})").status, 200u);
 
     // The second company's own bank and cash ledgers.
     int64_t dr2 = 0, cr2 = 0;
@@ -134,10 +138,14 @@ TEST_F(BooksServerTest, VoucherLifecycle) {
                     .find("belongs to another company") != std::string::npos);
     EXPECT_TRUE(db_->get_vouchers(2, -1)->empty());
 
-    // Company 0 in the body takes the query's company; any other stays.
+    // Company 0 in the body takes the query's company; without a company in
+    // the query the body's stays; a body naming another company than the
+    // query is refused.
     auto in_two = json_of(server().post("/api/vouchers?company_id=2", receipt("R-1", 500, 500, 0, dr2, cr2)));
     ASSERT_EQ(in_two["status"], "created");
-    auto in_one = json_of(server().post("/api/vouchers?company_id=2", receipt("R-2", 250, 250, 1)));
+    EXPECT_EQ(error_of(server().post("/api/vouchers?company_id=2", receipt("R-2", 250, 250, 1))),
+              "company_id 1 of the voucher is another company than the company 2 the request names");
+    auto in_one = json_of(server().post("/api/vouchers", receipt("R-2", 250, 250, 1)));
     ASSERT_EQ(in_one["status"], "created");
     EXPECT_EQ(json_of(server().get("/api/vouchers?company_id=2")).size(), 1u);
     auto listed = json_of(server().get("/api/vouchers"));
@@ -145,8 +153,8 @@ TEST_F(BooksServerTest, VoucherLifecycle) {
     EXPECT_EQ(listed[0]["voucher_number"], "R-2");
 
     const int64_t id = in_two["id"].get<int64_t>();
-    const std::string path = "/api/vouchers/" + std::to_string(id);
-    auto read = json_of(server().get(path + "?x=1"));
+    const std::string path = "/api/vouchers/" + std::to_string(id) + "?company_id=2";
+    auto read = json_of(server().get(path + "&x=1"));
     EXPECT_EQ(read["voucher_number"], "R-1");
     EXPECT_EQ(read["company_id"], 2);
 
@@ -244,16 +252,39 @@ TEST_F(BooksServerTest, BankReconciliation) {
         EXPECT_EQ(error_of(server().post("/api/bank/reconcile", c.body)), c.error);
     }
 
+    // A malformed item refuses the whole batch, naming the item; nothing is
+    // marked.
+    const std::string good = R"({"entry_id":)" + e + R"(,"bank_date":"2026-04-08"})";
+    auto bank_date = [&] {
+        return json_of(server().get("/api/vouchers/" + std::to_string(created["id"].get<int64_t>())))["entries"][0]
+                                   ["bank_date"];
+    };
+    struct BatchCase {
+        std::string item;
+        const char* error;
+    } bad_items[] = {
+        {R"({"bank_date":"2026-04-08"})", "Invalid batch reconciliation payload: items[1].entry_id must be a whole number"},
+        {R"("junk")", "Invalid batch reconciliation payload: items[1].entry_id must be a whole number"},
+        {R"({"entry_id":)" + e + R"(,"bank_date":"2026-02-30"})",
+         "Invalid batch reconciliation payload: items[1].bank_date must be a real date written YYYY-MM-DD, or null"},
+        {R"({"entry_id":)" + e + R"(,"bank_date":5})",
+         "Invalid batch reconciliation payload: items[1].bank_date must be a date written YYYY-MM-DD, or null"},
+    };
+    for (const auto& c : bad_items) {
+        SCOPED_TRACE(c.item);
+        EXPECT_EQ(error_of(server().post("/api/bank/reconcile-batch", R"({"items":[)" + good + "," + c.item + "]}")),
+                  c.error);
+        EXPECT_EQ(bank_date(), nullptr);
+    }
+    // An entry that no longer exists is left out and reported.
     auto batch = server().post("/api/bank/reconcile-batch",
-                               R"({"items":[{"entry_id":)" + e +
-                                   R"(,"bank_date":"2026-04-08"},{"entry_id":987654,"bank_date":"2026-04-08"},)"
-                                   R"({"bank_date":"2026-04-08"},"junk"]})");
-    EXPECT_EQ(batch.body, R"({"reconciled_count":1,"success":true})");
-    EXPECT_EQ(json_of(server().get("/api/vouchers/" + std::to_string(created["id"].get<int64_t>())))["entries"][0]
-                  ["bank_date"],
-              "2026-04-08");
+                               R"({"items":[)" + good + R"(,{"entry_id":987654,"bank_date":"2026-04-08"}]})");
+    EXPECT_EQ(batch.status, 200u);
+    EXPECT_EQ(batch.body, R"({"failed":[],"not_found":[987654],"reconciled":[)" + e +
+                              R"(],"reconciled_count":1,"success":false})");
+    EXPECT_EQ(bank_date(), "2026-04-08");
     EXPECT_EQ(server().post("/api/bank/reconcile-batch", R"({"items":[]})").body,
-              R"({"reconciled_count":0,"success":true})");
+              R"({"failed":[],"not_found":[],"reconciled":[],"reconciled_count":0,"success":true})");
     for (const char* bad : {R"({"items":{}})", "{}", "[]", "", "\xff"}) {
         SCOPED_TRACE(bad);
         EXPECT_EQ(error_of(server().post("/api/bank/reconcile-batch", bad)), "Invalid batch reconciliation payload");
@@ -261,15 +292,22 @@ TEST_F(BooksServerTest, BankReconciliation) {
 }
 
 TEST_F(BooksServerTest, CompanyResetSampleAndRollover) {
-    auto reset = server().post("/api/company/reset-clean", "not json at all");
-    if (reset.body.find("not implemented") != std::string::npos) GTEST_SKIP() << "reset not built yet";
+    // A body that is no JSON object, or a member of the wrong kind, resets nothing.
+    auto before = db_->get_company(1);
+    EXPECT_TRUE(starts_with(error_of(server().post("/api/company/reset-clean", "not json at all")), "Invalid JSON: "));
+    EXPECT_EQ(error_of(server().post("/api/company/reset-clean", "[1]")), "The reset body must be a JSON object");
+    EXPECT_EQ(error_of(server().post("/api/company/reset-clean", R"({"name":42,"state":"Goa"})")),
+              "name must be a text");
+    EXPECT_EQ(db_->get_company(1)->gstin, before->gstin);
+
+    auto reset = server().post("/api/company/reset-clean", "");
     EXPECT_EQ(reset.body,
               R"({"message":"Company reset to clean zero-data state successfully","name":"My Business Co.","status":"success"})");
     auto company = db_->get_company(1);
     EXPECT_EQ(company->state, "Delhi");
     EXPECT_EQ(company->state_code, "07");
     EXPECT_EQ(company->gstin, "");
-    auto named = json_of(server().post("/api/company/reset-clean", R"({"name":42,"state":"Goa"})"));
+    auto named = json_of(server().post("/api/company/reset-clean", R"({"name":null,"state":"Goa"})"));
     EXPECT_EQ(named["name"], "My Business Co.");
     EXPECT_EQ(db_->get_company(1)->state, "Goa");
 
@@ -278,7 +316,9 @@ TEST_F(BooksServerTest, CompanyResetSampleAndRollover) {
     auto rolled = server().post("/api/company/rollover-year?id=1", "");
     EXPECT_EQ(rolled.status, 200u) << rolled.body;
     EXPECT_TRUE(json_of(rolled).contains("new_fy")) << rolled.body;
-    EXPECT_TRUE(starts_with(error_of(server().post("/api/company/rollover-year?id=99", "")), "Rollover failed: "));
+    auto missing = server().post("/api/company/rollover-year?id=99", "");
+    EXPECT_EQ(missing.status, 404u);
+    EXPECT_EQ(json_of(missing)["error"], "Company 99 does not exist");
 }
 
 TEST(BackupName, KeepsLettersAndDigitsOfAnyScript) {
@@ -319,7 +359,7 @@ TEST_F(BooksServerTest, BackupDownloadAndRestoreRoundTrip) {
     EXPECT_EQ(download.body.substr(0, 4), "ZVB1");
 
     // Without a query the download is company 1's, named from it and the clock.
-    ASSERT_EQ(server().post("/api/company", R"({"name":"Varnel Trading Co."})").status, 200u);
+    ASSERT_EQ(server().post("/api/company", R"({"name":"Varnel Trading Co.","financial_year_from":"2026-04-01"})").status, 200u);
     const auto now = std::chrono::duration_cast<std::chrono::seconds>(
                          std::chrono::system_clock::now().time_since_epoch()).count();
     const std::string disposition = server().get("/api/backup/export").header("Content-Disposition").value_or("");

@@ -29,7 +29,7 @@ int64_t ledger_id(const JsonValue& ledgers, const std::string& name) {
 }
 
 TEST_F(BooksServerTest, ReadAndCreateRoutesServeTheNamedCompany) {
-    ASSERT_EQ(server().post("/api/companies", R"({"name":"Second Co","state":"Kerala","state_code":"32"})").status,
+    ASSERT_EQ(server().post("/api/companies", R"({"name":"Second Co","state":"Kerala","state_code":"32","financial_year_from":"2026-04-01"})").status,
               200u);
     auto created = json_of(server().post("/api/ledgers?company_id=2",
                                          R"({"company_id":1,"name":"Kochi Traders","group_id":1})"));
@@ -64,8 +64,9 @@ TEST_F(BooksServerTest, ReadAndCreateRoutesServeTheNamedCompany) {
     }
     EXPECT_EQ(json_of(server().get("/api/audit-trail?company_id=2")).size(), 1u);
     EXPECT_TRUE(json_of(server().get("/api/items?company_id=2")).empty());
-    // No valid id names company 1.
-    EXPECT_EQ(server().get("/api/ledgers?company_id=x").body, server().get("/api/ledgers").body);
+    // No parameter names company 1; an id that is no id is refused.
+    EXPECT_EQ(server().get("/api/ledgers?limit=3").body, server().get("/api/ledgers?company_id=1").body);
+    EXPECT_EQ(error_of(server().get("/api/ledgers?company_id=x")), "company_id must be a positive whole number");
 }
 
 TEST_F(BooksServerTest, NextVoucherNumberSkipsEveryStoredNumber) {

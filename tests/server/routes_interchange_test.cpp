@@ -137,12 +137,26 @@ TEST_F(BooksServerTest, ImportDataFolder) {
         std::string body;
         std::string folder;
     } cases[] = {
-        {"", fallback}, {"not json", fallback}, {"{}", fallback}, {R"({"path":12})", fallback},
-        {"[]", fallback}, {"\xff", fallback},   {path_body(""), ""}, {path_body(dir_.file("nowhere")), dir_.file("nowhere")},
+        {"", fallback}, {" \n", fallback}, {"{}", fallback}, {R"({"path":null})", fallback},
+        {path_body(""), ""}, {path_body(dir_.file("nowhere")), dir_.file("nowhere")},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.body);
         EXPECT_EQ(error_of(server().post("/api/import/tally-binary-folder", c.body)), scan_error(c.folder));
+    }
+    // A body that is there but unusable is refused, not taken for the usual folder.
+    struct Refusal {
+        std::string body;
+        std::string error;
+    } refusals[] = {
+        {"not json", "Invalid JSON: "},
+        {R"({"path":12})", "path must be a text"},
+        {"[]", "The request body must be a JSON object"},
+        {"\xff", "Failed to read request body: "},
+    };
+    for (const auto& c : refusals) {
+        SCOPED_TRACE(c.body);
+        EXPECT_EQ(error_of(server().post("/api/import/tally-binary-folder", c.body)).rfind(c.error, 0), 0u);
     }
 
     // A folder with a company file: the summary object goes back unchanged.
@@ -180,11 +194,56 @@ TEST_F(BooksServerTest, TallyXmlDownload) {
     EXPECT_EQ(reply.header("Content-Disposition"), "attachment; filename=\"Vouchers_Export.xml\"");
     EXPECT_FALSE(reply.has_header("Access-Control-Allow-Origin"));
 
-    // Books that cannot be read give the document of no vouchers.
+    // Books that cannot be read are an error, never a document that looks
+    // like books without vouchers.
     db_->with_connection([](sqlite3* conn) { sqlite3_exec(conn, "DROP TABLE vouchers", nullptr, nullptr, nullptr); });
-    auto empty = server().get("/api/export/tally-xml");
-    EXPECT_EQ(empty.status, 200u);
-    EXPECT_EQ(empty.body, TallyXmlEngine::export_vouchers_to_xml({}));
+    auto failed = server().get("/api/export/tally-xml");
+    EXPECT_EQ(failed.status, 500u);
+    EXPECT_EQ(json_of(failed)["error"].get<std::string>().rfind("Failed to read the vouchers: ", 0), 0u);
+}
+
+// Every voucher of the company asked for, or of the period asked for; no
+// cut at a thousand.
+TEST_F(BooksServerTest, TallyXmlDownloadIsTheWholeCompanyOrTheAskedPeriod) {
+    db_->with_connection([](sqlite3* c) {
+        ASSERT_EQ(sqlite3_exec(c, "BEGIN", nullptr, nullptr, nullptr), SQLITE_OK);
+        for (int i = 0; i < 1005; ++i) {
+            Voucher v;
+            v.company_id = 1;
+            v.voucher_type = "Receipt";
+            v.voucher_number = "R-" + std::to_string(i);
+            v.date = i < 5 ? "2026-04-0" + std::to_string(i + 1) : "2026-05-10";
+            v.total_amount = 10.0;
+            VoucherEntry dr, cr;
+            dr.ledger_id = 3;
+            dr.amount = 10.0;
+            dr.is_debit = true;
+            cr.ledger_id = 12;
+            cr.amount = 10.0;
+            v.entries = {dr, cr};
+            ASSERT_TRUE(Database::create_voucher_in_transaction(c, v).ok());
+        }
+        ASSERT_EQ(sqlite3_exec(c, "COMMIT", nullptr, nullptr, nullptr), SQLITE_OK);
+    });
+    auto count = [](const std::string& xml) {
+        std::size_t n = 0;
+        for (auto at = xml.find("<VOUCHER "); at != std::string::npos; at = xml.find("<VOUCHER ", at + 1)) ++n;
+        return n;
+    };
+    EXPECT_EQ(count(server().get("/api/export/tally-xml").body), 1005u);
+    // A receipt names its party; none here, so no PARTYLEDGERNAME at all.
+    EXPECT_EQ(server().get("/api/export/tally-xml").body.find("PARTYLEDGERNAME"), std::string::npos);
+    EXPECT_EQ(count(server().get("/api/export/tally-xml?from=2026-04-02&to=2026-04-04").body), 3u);
+    EXPECT_EQ(count(server().get("/api/export/tally-xml?from=2026-05-01").body), 1000u);
+    EXPECT_EQ(count(server().get("/api/export/tally-xml?to=2026-04-01").body), 1u);
+    ASSERT_EQ(server().post("/api/companies", R"({"name":"Kovalam Spices","financial_year_from":"2026-04-01","state":"Kerala","state_code":"32"})").status,
+              200u);
+    EXPECT_EQ(count(server().get("/api/export/tally-xml?company_id=2").body), 0u);
+    for (const char* bad : {"?from=2026-13-01", "?to=yesterday", "?from=2026-05-02&to=2026-05-01"}) {
+        auto reply = server().get(std::string("/api/export/tally-xml") + bad);
+        EXPECT_EQ(reply.status, 400u) << bad;
+        EXPECT_NE(reply.body.find("error"), std::string::npos) << bad;
+    }
 }
 
 class Port9000RoutesTest : public BooksServerTest {

@@ -44,6 +44,7 @@ std::string json_text(const Result<T>& r) {
 
 TEST_F(ReportRoutesTest, EachRouteAnswersItsReport) {
     Database& db = *db_;
+    auto april = [] { return ReportPeriod{*Date::parse_iso("2026-04-02"), *Date::parse_iso("2026-04-30")}; };
     struct Case {
         const char* target;
         std::function<std::string()> want;
@@ -54,9 +55,22 @@ TEST_F(ReportRoutesTest, EachRouteAnswersItsReport) {
         {"/api/reports/balance-sheet", [&] { return json_text(Reports::get_balance_sheet(db, 1)); }},
         {"/api/reports/stock-summary", [&] { return json_text(Reports::get_stock_summary(db, 1)); }},
         {"/api/reports/outstandings", [&] { return json_text(Reports::get_outstandings(db, 1)); }},
-        {"/api/reports/dashboard", [&] { return to_json(Reports::get_dashboard(db, 1)); }},
+        {"/api/reports/dashboard", [&] { return json_text(Reports::get_dashboard(db, 1, ReportPeriod{}, testing::fixture_today())); }},
         {"/api/reports/ratio-analysis", [&] { return json_text(Reports::get_ratio_analysis(db, 1)); }},
-        {"/api/reports/ageing-analysis", [&] { return json_text(Reports::get_ageing_analysis(db, 1)); }},
+        {"/api/reports/ageing-analysis", [&] { return json_text(Reports::get_ageing_analysis(db, 1, testing::fixture_today())); }},
+        {"/api/reports/ageing-analysis?as_of=2027-01-31",
+         [&] { return json_text(Reports::get_ageing_analysis(db, 1, *Date::parse_iso("2027-01-31"))); }},
+        // Every statement takes the period.
+        {"/api/reports/pnl?from=2026-04-02&to=2026-04-30",
+         [&] { return json_text(Reports::get_pnl(db, 1, april())); }},
+        {"/api/reports/balance-sheet?from=2026-04-02&to=2026-04-30",
+         [&] { return json_text(Reports::get_balance_sheet(db, 1, april())); }},
+        {"/api/reports/cash-flow?from=2026-04-02&to=2026-04-30",
+         [&] { return to_json(Reports::get_cash_flow(db, 1, april())); }},
+        {"/api/reports/stock-summary?from=2026-04-02&to=2026-04-30",
+         [&] { return json_text(Reports::get_stock_summary(db, 1, april())); }},
+        {"/api/reports/outstandings?to=2026-04-30",
+         [&] { return json_text(Reports::get_outstandings(db, 1, ReportPeriod{std::nullopt, april().to})); }},
         {"/api/reports/cash-flow", [&] { return to_json(Reports::get_cash_flow(db, 1)); }},
         {"/api/audit-trail", [&] { return json_text(Reports::get_audit_trail(db, 1, 100)); }},
         {"/api/reports/brs", [&] { return json_text(db.get_brs_report(1, 3)); }},
@@ -95,13 +109,10 @@ TEST_F(ReportRoutesTest, DayBookQueryTable) {
     } cases[] = {
         {"", std::nullopt, 100, 0},
         {"?limit=2", std::nullopt, 2, 0},
-        {"?limit=abc&offset=1.5", std::nullopt, std::nullopt, std::nullopt},
         {"?offset=1", std::nullopt, 100, 1},
         {"?limit=-5", std::nullopt, -5, 0},
-        {"?limit=99999999999999999999", std::nullopt, std::nullopt, 0},
         {"?date=2026-04-02", "2026-04-02", 100, 0},
-        {"?date=2026%2D04%2D02", "2026%2D04%2D02", 100, 0},  // passed on still encoded
-        {"?from_date=2026-04-05&limit=1", "2026-04-05", 1, 0},
+        {"?from_date=2026-04-05&limit=1", std::nullopt, 1, 0},  // names are exact
         {"?date=&limit=1", std::nullopt, 1, 0},
     };
     for (const auto& c : cases) {
@@ -110,10 +121,24 @@ TEST_F(ReportRoutesTest, DayBookQueryTable) {
         EXPECT_EQ(reply.status, 200u);
         EXPECT_EQ(reply.body, json_text(Reports::get_day_book(db, 1, c.date, c.limit, c.offset)));
     }
+    // A value not of its form is refused by name, not taken for the default.
+    struct Refusal {
+        const char* query;
+        const char* error;
+    } refusals[] = {
+        {"?limit=abc&offset=1", "limit must be a whole number"},
+        {"?offset=1.5", "offset must be a whole number"},
+        {"?limit=99999999999999999999", "limit must be a whole number"},
+        {"?date=2026%2D04%2D02", "date must be a real date written YYYY-MM-DD"},
+        {"?date=2026-04-31", "date must be a real date written YYYY-MM-DD"},
+    };
+    for (const auto& c : refusals) {
+        SCOPED_TRACE(c.query);
+        EXPECT_EQ(error_of(server().get(std::string("/api/reports/daybook") + c.query)), c.error);
+    }
     // Spot checks of what those calls give on these books.
     EXPECT_EQ(json_of(server().get("/api/reports/daybook?limit=2")).size(), 2u);
     EXPECT_EQ(json_of(server().get("/api/reports/daybook?date=2026-04-02")).size(), 1u);
-    EXPECT_EQ(json_of(server().get("/api/reports/daybook?date=2026%2D04%2D02")).size(), 0u);
 }
 
 // The dashboard, day book and trial balance read an optional period; a date
@@ -141,12 +166,17 @@ TEST_F(ReportRoutesTest, BankLedgerQueryTable) {
         const char* query;
         int64_t ledger;
     } cases[] = {
-        {"", 3}, {"?ledger_id=abc", 3}, {"?ledger_id=12&x=1", 12}, {"?ledger_id=", 3}, {"?ledger_id=+12", 12},
+        {"", 3}, {"?ledger_id=12&x=1", 12}, {"?x=1&ledger_id=12", 12}, {"?bank_ledger_id=12", 3},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.query);
         EXPECT_EQ(server().get(std::string("/api/reports/brs") + c.query).body,
                   json_text(db.get_brs_report(1, c.ledger)));
+    }
+    for (const char* bad : {"?ledger_id=abc", "?ledger_id=", "?ledger_id=+12", "?ledger_id=0"}) {
+        SCOPED_TRACE(bad);
+        EXPECT_EQ(error_of(server().get(std::string("/api/reports/brs") + bad)),
+                  "ledger_id must be a positive whole number");
     }
 }
 
@@ -156,7 +186,7 @@ TEST_F(ReportRoutesTest, GstPeriodThatIsNoMonthIsRefused) {
         SCOPED_TRACE(target);
         auto reply = server().get(target);
         EXPECT_EQ(reply.status, 400u);
-        EXPECT_EQ(reply.body, R"({"error":"Invalid period: expected MMYYYY, such as 102026"})");
+        EXPECT_EQ(reply.body, R"({"error":"period must be a month written MMYYYY"})");
     }
 }
 

@@ -121,13 +121,13 @@ TEST(EscPos, NarrowReceiptBytes) {
                              "upi://pay?pa=zelvorapay@okhdfc&am=5251.00&cu=INR\n"
                              "\nThank You! Visit Again\nPowered by Zelvora\n\n\n\n" +
                              std::string("\x1dVB\x00\x1bp\x00\x19\xfa", 9);
-    EXPECT_EQ(escpos_demo_receipt(receipt_company(), true), want);
+    EXPECT_EQ(escpos_demo_receipt(receipt_company(), true, *Date::parse_iso("2026-10-14")), want);
 }
 
 TEST(EscPos, WideReceiptAndEmptyName) {
     Company empty = receipt_company();
     empty.name.clear();
-    const std::string wide = escpos_demo_receipt(empty, false);
+    const std::string wide = escpos_demo_receipt(empty, false, *Date::parse_iso("2027-01-04"));
     // The size commands still surround the empty first line.
     EXPECT_EQ(wide.substr(0, 13), std::string("\x1b@\x1b" "a\x01\x1d!\x11\n\x1d!\x00", 12) + "G");
     EXPECT_NE(wide.find(std::string(48, '-') + "\n"), std::string::npos);
@@ -136,6 +136,7 @@ TEST(EscPos, WideReceiptAndEmptyName) {
                         "Basmati Rice Premium 10kg   2   1800.00  3600.00\n"
                         "Ornvale Brivane Oil 5L      1    850.00   850.00\n"),
               std::string::npos);
+    EXPECT_NE(wide.find("Date: 2027-01-04  VCH: POS-001\n"), std::string::npos);
 }
 
 TEST_F(BooksServerTest, ReceiptRoute) {
@@ -145,7 +146,8 @@ TEST_F(BooksServerTest, ReceiptRoute) {
     } cases[] = {
         {"/api/print/escpos", false},
         {"/api/print/escpos?width=58", true},
-        {"/api/print/escpos?paper=80&width=580", true},
+        {"/api/print/escpos?paper=80&width=58", true},
+        {"/api/print/escpos?paper=80&width=580", false},  // the name and value are exact
         {"/api/print/escpos?width=80", false},
     };
     auto company = db_->get_company(1);
@@ -154,7 +156,7 @@ TEST_F(BooksServerTest, ReceiptRoute) {
         SCOPED_TRACE(c.target);
         auto reply = server().get(c.target);
         EXPECT_EQ(reply.status, 200u);
-        EXPECT_EQ(reply.body, escpos_demo_receipt(*company, c.narrow));
+        EXPECT_EQ(reply.body, escpos_demo_receipt(*company, c.narrow, testing::fixture_today()));
         EXPECT_EQ(reply.header("Content-Type"), "application/octet-stream");
         EXPECT_EQ(reply.header("Access-Control-Allow-Origin"), "*");
         EXPECT_EQ(reply.header("Content-Disposition"), "attachment; filename=\"receipt.bin\"");
@@ -171,13 +173,22 @@ TEST_F(BooksServerTest, IntegrityAndDiagnostics) {
         return *sqlite::query_int64(conn, "SELECT count(*) FROM voucher_entries");
     });
     EXPECT_EQ(integrity_reply["voucher_entries_count"], legs);
-    integrity_reply.erase("voucher_entries_count");
+    // The file's own page size and journal mode.
+    const int64_t page_size = db_->with_connection([](sqlite3* conn) {
+        return *sqlite::query_int64(conn, "PRAGMA page_size");
+    });
+    EXPECT_EQ(integrity_reply["page_size"], page_size);
+    EXPECT_EQ(integrity_reply["wal_mode"], "WAL");
+    for (const char* key : {"voucher_entries_count", "page_size", "wal_mode"}) {
+        integrity_reply.erase(key);
+        checked->erase(key);
+    }
     EXPECT_EQ(integrity_reply, *checked);
 
     auto diagnostics = json_of(server().get("/api/system/diagnostics"));
     EXPECT_EQ(diagnostics["active_company"], "Varnel Trading Co.");
     EXPECT_EQ(diagnostics["app_name"], "Zelvora Orvelle");
-    EXPECT_EQ(diagnostics["database_engine"], "SQLite 3.40+ Orvelle Local Storage");
+    EXPECT_EQ(diagnostics["database_engine"], std::string("SQLite ") + sqlite3_libversion());
     EXPECT_EQ(diagnostics["http_port"], 9191);
     EXPECT_EQ(diagnostics["rav_ai_port"], 9195);
     EXPECT_EQ(diagnostics["tally_xml_port"], 9000);
@@ -185,8 +196,9 @@ TEST_F(BooksServerTest, IntegrityAndDiagnostics) {
     EXPECT_EQ(diagnostics["sqlite_integrity"], (*checked)["status"]);
     EXPECT_EQ(diagnostics["total_ledgers"], (*checked)["ledgers_count"]);
     EXPECT_EQ(diagnostics["total_vouchers"], (*checked)["vouchers_count"]);
-    EXPECT_EQ(diagnostics["version"], "2.4.0");
+    EXPECT_EQ(diagnostics["version"], sqlite3_libversion());
     EXPECT_EQ(diagnostics["wal_mode"], "WAL");
+    EXPECT_EQ(diagnostics["page_size"], page_size);
     // Real figures for the diagnostics screen.
     EXPECT_EQ(diagnostics["database_file"], std::filesystem::path(db_->path()).filename().string());
     EXPECT_GE(diagnostics["database_size_bytes"].get<int64_t>(),
@@ -195,11 +207,16 @@ TEST_F(BooksServerTest, IntegrityAndDiagnostics) {
     EXPECT_EQ(diagnostics["audit_trail_count"], (*checked)["audit_trail_count"]);
     EXPECT_EQ(diagnostics["served_host"], "127.0.0.1");
     EXPECT_EQ(diagnostics["served_port"], server().port());
-    EXPECT_EQ(diagnostics.size(), 18u);
+    EXPECT_FALSE(diagnostics.contains("error"));
+    EXPECT_EQ(diagnostics.size(), 19u);
+    // The company the request names.
+    ASSERT_EQ(server().post("/api/companies", R"({"name":"Second Co","financial_year_from":"2026-04-01","state":"Kerala","state_code":"32"})").status,
+              200u);
+    EXPECT_EQ(json_of(server().get("/api/system/diagnostics?company_id=2"))["active_company"], "Second Co");
 }
 
 // The books file is broken underneath the open handle: the checks fail, the
-// diagnostics still answer healthy and the receipt falls back.
+// diagnostics say so (never "healthy") and the receipt falls back.
 TEST_F(BooksServerTest, FailedReadsFallBack) {
     db_->with_connection([](sqlite3* conn) {
         // A schema that no longer parses fails every statement from here on.
@@ -224,12 +241,14 @@ TEST_F(BooksServerTest, FailedReadsFallBack) {
     auto diagnostics = server().get("/api/system/diagnostics");
     EXPECT_EQ(diagnostics.status, 200u);
     auto d = json_of(diagnostics);
-    EXPECT_EQ(d["active_company"], "Corvane Precision Tools Pvt Ltd");
-    EXPECT_EQ(d["status"], "healthy");
-    EXPECT_EQ(d["sqlite_integrity"], "ok");
-    EXPECT_EQ(d["total_vouchers"], 0);
+    EXPECT_EQ(d["active_company"], nullptr);
+    EXPECT_EQ(d["status"], "unhealthy");
+    EXPECT_EQ(d["sqlite_integrity"], "check failed");
+    EXPECT_EQ(d["total_vouchers"], nullptr);
+    EXPECT_TRUE(d["error"].is_string()) << diagnostics.body;
 
-    EXPECT_EQ(server().get("/api/print/escpos").body, escpos_demo_receipt(fallback_company(), false));
+    EXPECT_EQ(server().get("/api/print/escpos").body,
+              escpos_demo_receipt(fallback_company(testing::fixture_today()), false, testing::fixture_today()));
 }
 
 TEST_F(BooksServerTest, LanInfoReply) {
@@ -271,6 +290,46 @@ TEST_F(BooksServerTest, LanClientRefusedOnLocalOnlyRoutes) {
     }
     testing::HttpConnection connection(own.port(), lan);
     EXPECT_EQ(connection.request("GET", "/api/system/diagnostics").status, 200u);
+}
+
+// On the local-only routes the program's own window names the machine by a
+// loopback literal or "localhost"; any other name, the machine's own and its
+// multicast-DNS name included, could be one that a device on the network
+// rebinds, so it is refused there. (Quit is only ever sent refused Hosts.)
+TEST_F(BooksServerTest, LocalOnlyRoutesTrustOnlyLoopbackNames) {
+    const std::string port = std::to_string(server().port());
+    const std::string own = own_host_name();
+    struct Case {
+        std::string host;
+        bool served;
+    };
+    std::vector<Case> cases = {
+        {"127.0.0.1:" + port, true},  {"127.0.0.1", true},          {"localhost:" + port, true},
+        {"LocalHost:" + port, true},  {"[::1]:" + port, true},      {"localhost.:" + port, false},
+        {"127.0.0.2:" + port, false}, {"192.168.1.20:" + port, false}, {"", false},
+    };
+    if (!own.empty()) {
+        cases.push_back({own + ":" + port, false});
+        cases.push_back({own + ".local:" + port, false});
+    }
+    for (const Case& c : cases) {
+        for (const char* target : {"/api/app/quit", "/api/import/file-path", "/api/import/tally-binary-folder"}) {
+            if (c.served && std::string_view(target) == "/api/app/quit") continue;
+            SCOPED_TRACE(c.host + " " + target);
+            testing::HttpConnection connection(server().port());
+            auto reply =
+                connection.request("POST", target, R"({"path":"/nonexistent/zelvora-test"})", {{"Host", c.host}});
+            if (c.served) {
+                EXPECT_NE(reply.status, 403u) << reply.body;
+            } else {
+                EXPECT_EQ(reply.status, 403u) << reply.body;
+                EXPECT_EQ(json_of(reply)["error"], std::string(kLoopbackHostMessage));
+            }
+        }
+    }
+    // The page's other routes still answer to the machine's names.
+    if (!own.empty())
+        EXPECT_EQ(server().get("/api/companies", {{"Host", own + ".local:" + port}}).status, 200u);
 }
 
 // Quit ends the whole process with status 0 after its reply, so it runs in a

@@ -8,6 +8,7 @@
 #include <thread>
 
 #include "db/database.h"
+#include "models/date.h"
 #include "models/json.h"
 #include "server/http_server.h"
 #include "support/http_client.h"
@@ -68,6 +69,9 @@ inline std::string error_of(const HttpReply& reply) {
     return v.is_object() && v.contains("error") && v["error"].is_string() ? v["error"].get<std::string>() : "";
 }
 
+// The day the books servers of the tests take for "today".
+inline Date fixture_today() { return *Date::parse_iso("2026-10-14"); }
+
 // A fresh books file (with the sample company) behind a running server.
 class BooksServerTest : public ::testing::Test {
 protected:
@@ -77,6 +81,7 @@ protected:
         db_ = *opened;
         ServerContext ctx;
         ctx.db = db_;
+        ctx.clock = std::make_shared<FixedClock>(fixture_today());
         server_ = std::make_unique<RunningServer>(ctx);
         ASSERT_TRUE(server_->bound());
     }

@@ -1,5 +1,5 @@
 // The server over real sockets: replies that every route shares, binding,
-// the handler thread, body limits and uploads.
+// the handler threads, body limits and uploads.
 #include <gtest/gtest.h>
 #include <arpa/inet.h>
 #include <fcntl.h>
@@ -47,7 +47,8 @@ TEST_F(BooksServerTest, SharedRepliesTable) {
         {"PUT", "/api/groups", 404, nullptr, false, true},
         {"GET", "/api/vouchers/abc", 404, nullptr, false, true},
         {"GET", "/api/ledgers", 200, "application/json", true, false},
-        {"GET", "/api/vouchers?company_id=1?x=1", 200, "application/json", true, false},
+        {"GET", "/api/vouchers?company_id=1&x=1", 200, "application/json", true, false},
+        {"GET", "/api/vouchers?company_id=1?x=1", 400, "application/json", true, false},  // no id
         {"GET", "/api/l%65dgers", 404, nullptr, false, true},
     };
     for (const auto& c : cases) {
@@ -179,8 +180,9 @@ TEST(Server, BusyPortFailsBothBinds) {
     EXPECT_EQ(first.get("/favicon.ico").status, 200u);
 }
 
-TEST_F(BooksServerTest, HandlersRunOneAtATime) {
-    // Hold the books lock: the first request's handler waits on it.
+// A writer holding the books lock (a long import, say) holds up only the
+// writes behind it: reads and requests that need no books are answered.
+TEST_F(BooksServerTest, AHeldWriteLockStallsOnlyWrites) {
     std::promise<void> locked, release;
     std::thread holder([&] {
         db_->with_connection([&](sqlite3*) {
@@ -190,15 +192,24 @@ TEST_F(BooksServerTest, HandlersRunOneAtATime) {
         });
     });
     locked.get_future().wait();
-    auto first = std::async(std::launch::async, [&] { return server().get("/api/ledgers"); });
-    std::this_thread::sleep_for(300ms);  // let it reach the handler
-    // A request that needs no books still waits behind it, on its own connection.
-    auto second = std::async(std::launch::async, [&] { return server().get("/nowhere"); });
-    EXPECT_EQ(second.wait_for(300ms), std::future_status::timeout);
+    auto write = std::async(std::launch::async, [&] {
+        return server().post("/api/ledgers", R"({"company_id":1,"name":"Behind The Lock","group_id":1})");
+    });
+    auto read = std::async(std::launch::async, [&] { return server().get("/api/ledgers"); });
+    auto report = std::async(std::launch::async, [&] { return server().get("/api/reports/trial-balance"); });
+    auto none = std::async(std::launch::async, [&] { return server().get("/nowhere"); });
+    ASSERT_EQ(read.wait_for(10s), std::future_status::ready);
+    ASSERT_EQ(report.wait_for(10s), std::future_status::ready);
+    ASSERT_EQ(none.wait_for(10s), std::future_status::ready);
+    EXPECT_EQ(read.get().status, 200u);
+    EXPECT_EQ(report.get().status, 200u);
+    EXPECT_EQ(none.get().status, 404u);
+    EXPECT_EQ(write.wait_for(0s), std::future_status::timeout);
     release.set_value();
     holder.join();
-    EXPECT_EQ(first.get().status, 200u);
-    EXPECT_EQ(second.get().status, 404u);
+    EXPECT_EQ(write.get().status, 200u);
+    auto ledgers = server().get("/api/ledgers");
+    EXPECT_NE(ledgers.body.find("Behind The Lock"), std::string::npos);
 }
 
 TEST_F(BooksServerTest, SlowAndIdleClientsDoNotBlockOthers) {

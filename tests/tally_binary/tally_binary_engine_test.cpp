@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "db/database.h"
+#include "support/books_dump.h"
 #include "support/temp_dir.h"
 #include "tally_binary/tally_binary_engine.h"
 
@@ -77,11 +78,6 @@ TEST(TallyBinaryText, TrimNumberAndDateRules) {
         {"1e", std::nullopt},  {"0x10", std::nullopt}, {"inf", std::nullopt}, {"1 000", std::nullopt},
     };
     for (const auto& [text, value] : numbers) EXPECT_EQ(tally_binary::parse_decimal(text), value) << text;
-
-    EXPECT_TRUE(tally_binary::is_iso_date("2026-04-01"));
-    EXPECT_FALSE(tally_binary::is_iso_date("SLV-000123"));
-    EXPECT_FALSE(tally_binary::is_iso_date("01-04-2026"));
-    EXPECT_FALSE(tally_binary::is_iso_date("2026-13-01"));
 }
 
 TEST(TallyBinaryText, FileReadsAreBoundedAndRegularOnly) {
@@ -234,28 +230,29 @@ TEST_F(TallyBinaryScan, ManagerFileBecomesLedgers) {
 
 TEST_F(TallyBinaryScan, TransactionStringsBecomeSalesVouchers) {
     write_file(folder_.file("TranMgr.900"),
-               data_file({"Lotus Retail", "18,500.00", "INV-2026-0042",  // a full voucher
-                          "INV-001",                                      // too short for a marker
-                          "SLV-000123",                                   // a code, not a date
-                          "2026-11-02", "PUR-2026-0007",                  // no amount since the last one
-                          "150000000", "-40", "Metro Store Pvt", "CORP-77-A12"}));
+               data_file({"Lotus Retail", "500.00", "INV-NODATE-01",             // no date read yet: refused
+                          "2026-10-20", "18,500.00", "INV-2026-0042",             // a full voucher
+                          "INV-001",                                              // too short for a marker
+                          "SLV-000123",                                           // a code, not a date
+                          "2026-11-02", "PUR-2026-0007",                          // no amount since the last one
+                          "150000000", "-40", "Metro Store Pvt", "CORP-77-A12",  // out-of-range amounts only
+                          "2026-02-30", "99.00", "INV-2026-0043",                 // not a real date: the last stands
+                          "Nova Store", "2025-05-01", "250.00", "INV-2025-0001"}));  // a closed year: refused
     const JsonValue summary = scan_ok();
-    EXPECT_EQ(summary["vouchers_imported"], 3);
+    EXPECT_EQ(summary["vouchers_imported"], 2);
 
     const auto first = voucher("TLY-INV-2026-0042");
     ASSERT_TRUE(first);
     EXPECT_EQ(first->voucher_type, "Sales");
-    EXPECT_EQ(first->date, "2026-10-14");
+    EXPECT_EQ(first->date, "2026-10-20");
     EXPECT_EQ(first->party_ledger_name, "Lotus Retail");
     EXPECT_EQ(first->narration, "Ingested directly from Tally binary database vault");
     EXPECT_EQ(first->place_of_supply, "07");
     EXPECT_TRUE(first->is_invoice);
     EXPECT_DOUBLE_EQ(first->total_amount, 18500.0);
-    // The split is a paisa over the total: a round-off line balances it.
-    ASSERT_EQ(first->entries.size(), 5u);
-    EXPECT_EQ(first->entries[4].ledger_name, "Round Off");
-    EXPECT_DOUBLE_EQ(first->entries[4].amount, 0.01);
-    EXPECT_TRUE(first->entries[4].is_debit);
+    // The taxable value to the paisa and the tax in two halves that add up
+    // to the rest exactly: no round-off line.
+    ASSERT_EQ(first->entries.size(), 4u);
     struct Leg {
         const char* ledger;
         double amount;
@@ -264,7 +261,7 @@ TEST_F(TallyBinaryScan, TransactionStringsBecomeSalesVouchers) {
     const Leg legs[] = {{"Lotus Retail", 18500.0, true},
                         {"Sales Account (18% GST)", 15677.97, false},
                         {"CGST", 1411.02, false},
-                        {"SGST", 1411.02, false}};
+                        {"SGST", 1411.01, false}};
     for (const Leg& leg : legs) {
         SCOPED_TRACE(leg.ledger);
         auto it = std::find_if(first->entries.begin(), first->entries.end(),
@@ -276,25 +273,50 @@ TEST_F(TallyBinaryScan, TransactionStringsBecomeSalesVouchers) {
         EXPECT_EQ(it->bill_ref_no, "TLY-INV-2026-0042");
     }
 
+    EXPECT_FALSE(voucher("TLY-INV-NODATE-01"));
     EXPECT_FALSE(voucher("TLY-INV-001"));
     EXPECT_FALSE(voucher("TLY-SLV-000123"));
     // The amount was used up by the first voucher; out-of-range amounts are
-    // disregarded, so the later vouchers carry 0.
-    const auto second = voucher("TLY-PUR-2026-0007");
-    ASSERT_TRUE(second);
-    EXPECT_EQ(second->date, "2026-11-02");
-    EXPECT_DOUBLE_EQ(second->total_amount, 0.0);
-    const auto third = voucher("TLY-CORP-77-A12");
-    ASSERT_TRUE(third);
-    EXPECT_EQ(third->party_ledger_name, "Metro Store Pvt");
-    EXPECT_DOUBLE_EQ(third->total_amount, 0.0);
+    // disregarded, and a voucher without an amount is not stored.
+    EXPECT_FALSE(voucher("TLY-PUR-2026-0007"));
+    EXPECT_FALSE(voucher("TLY-CORP-77-A12"));
+    const auto last = voucher("TLY-INV-2026-0043");
+    ASSERT_TRUE(last);
+    EXPECT_EQ(last->date, "2026-11-02");
+    EXPECT_EQ(last->party_ledger_name, "Metro Store Pvt");
+    // The refused voucher's party went with it.
+    EXPECT_FALSE(voucher("TLY-INV-2025-0001"));
+    EXPECT_FALSE(ledger("Nova Store"));
 
     // A second scan meets the same numbers and is refused voucher by voucher.
     EXPECT_EQ(scan_ok()["vouchers_imported"], 0);
 }
 
+// Vouchers the books cannot hold are left out, and so are the ledgers they
+// would have made: the books file is exactly as it was.
+TEST_F(TallyBinaryScan, VouchersTheBooksRefuseLeaveTheBooksUnchanged) {
+    const struct {
+        const char* what;
+        std::string file;
+    } cases[] = {
+        {"no date at all", data_file({"Lotus Retail", "500.00", "INV-NODATE-01"})},
+        {"a day February lacks", data_file({"Lotus Retail", "2026-02-30", "500.00", "INV-2026-0901"})},
+        {"a day of no month", data_file({"Lotus Retail", "2026-13-01", "500.00", "INV-2026-0902"})},
+        {"before the year", data_file({"Nova Store", "2026-03-31", "500.00", "INV-2026-0903"})},
+        {"no amount", data_file({"Nova Store", "2026-06-01", "INV-2026-0904"})},
+    };
+    const std::string path = books_.file("books.sqlite");
+    const std::string before = testing::dump_books(path);
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        write_file(folder_.file("TranMgr.900"), c.file);
+        EXPECT_EQ(scan_ok()["vouchers_imported"], 0);
+        EXPECT_EQ(testing::dump_books(path), before);
+    }
+}
+
 TEST_F(TallyBinaryScan, StopsAfterTwoHundredVouchers) {
-    std::string bytes = data_file({"Lotus Retail"});
+    std::string bytes = data_file({"Lotus Retail", "2026-10-20"});
     for (int i = 0; i < 250; ++i) {
         bytes += utf16(std::to_string(100 + i) + ".00") + "\x01\x01";
         bytes += utf16("INV-BULK-" + std::to_string(1000 + i)) + "\x01\x01";

@@ -57,7 +57,8 @@ TEST(Port9000Documents, ResponseDocumentsLineByLine) {
 }
 
 TEST(Port9000Documents, TestDocumentCarriesTheNumber) {
-    const std::string doc = port9000_test_document("42");
+    const std::string doc = port9000_test_document("42", *Date::parse_iso("2027-01-04"));
+    EXPECT_NE(doc.find("\n            <DATE>20270104</DATE>\n"), std::string::npos);
     EXPECT_EQ(doc.rfind("<ENVELOPE>\n  <HEADER><TALLYREQUEST>Import Data</TALLYREQUEST></HEADER>\n", 0), 0u);
     EXPECT_NE(doc.find("\n            <VOUCHERNUMBER>TEST-P9000-42</VOUCHERNUMBER>\n"), std::string::npos);
     EXPECT_NE(doc.find("\n              <AMOUNT>-18500.00</AMOUNT>\n"), std::string::npos);

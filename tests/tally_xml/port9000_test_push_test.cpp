@@ -13,6 +13,9 @@ namespace {
 using port9000_testing::ListenerTest;
 namespace asio = boost::asio;
 
+// The day the pushes are sent on: inside the sample company's year.
+const Date kDay = *Date::parse_iso("2026-10-14");
+
 std::optional<Voucher> find_voucher(Database& db, const std::string& number) {
     auto vouchers = db.get_vouchers(1, -1);
     if (!vouchers.ok()) return std::nullopt;
@@ -28,7 +31,7 @@ std::string body_of(const std::string& raw) {
 }
 
 TEST_F(ListenerTest, TestPushImportsOnceThenRefusesTheSameNumber) {
-    const auto first = post_port9000_test_document(port_, std::chrono::seconds(4), "A7");
+    const auto first = post_port9000_test_document(port_, std::chrono::seconds(4), "A7", kDay);
     ASSERT_TRUE(first.ok()) << first.error();
     EXPECT_EQ(first->rfind("HTTP/1.1 200 OK\r\n", 0), 0u) << *first;
     EXPECT_NE(first->find("Content-Type: text/xml; charset=utf-8\r\n"), std::string::npos);
@@ -38,11 +41,11 @@ TEST_F(ListenerTest, TestPushImportsOnceThenRefusesTheSameNumber) {
     const auto voucher = find_voucher(*db_, "TEST-P9000-A7");
     ASSERT_TRUE(voucher);
     EXPECT_EQ(voucher->voucher_type, "Sales");
-    EXPECT_EQ(voucher->date, "2026-10-14");
+    EXPECT_EQ(voucher->date, "2026-10-14");  // the day it was pushed
     EXPECT_DOUBLE_EQ(voucher->total_amount, 18500.0);
     EXPECT_EQ(voucher->party_ledger_name, "External Port 9000 Client");
 
-    const auto second = post_port9000_test_document(port_, std::chrono::seconds(4), "A7");
+    const auto second = post_port9000_test_document(port_, std::chrono::seconds(4), "A7", kDay);
     ASSERT_TRUE(second.ok()) << second.error();
     EXPECT_EQ(second->rfind("HTTP/1.1 200 OK\r\n", 0), 0u);
     const std::string body = body_of(*second);
@@ -57,11 +60,11 @@ TEST_F(ListenerTest, TestPushImportsOnceThenRefusesTheSameNumber) {
     EXPECT_EQ(status.logs[0].status, "ERROR");
     EXPECT_EQ(status.logs[1].status, "SUCCESS");
     EXPECT_EQ(status.logs[1].message, "Successfully imported 1 voucher(s)");
-    EXPECT_EQ(status.logs[1].payload_bytes, port9000_test_document("A7").size());
+    EXPECT_EQ(status.logs[1].payload_bytes, port9000_test_document("A7", kDay).size());
 }
 
 TEST_F(ListenerTest, TestPushWithTheClockNumber) {
-    const auto reply = send_test_xml_to_port9000(port_);
+    const auto reply = send_test_xml_to_port9000(kDay, port_);
     ASSERT_TRUE(reply.ok()) << reply.error();
     EXPECT_EQ(reply->rfind("HTTP/1.1 200 OK\r\n", 0), 0u);
     EXPECT_NE(body_of(*reply).find("<CREATED>1</CREATED>"), std::string::npos) << *reply;
@@ -76,7 +79,7 @@ TEST(Port9000TestPush, FailsWithTheIoErrorText) {
         asio::ip::tcp::acceptor probe(io, {asio::ip::make_address_v4("127.0.0.1"), 0});
         closed_port = probe.local_endpoint().port();
     }
-    const auto refused = send_test_xml_to_port9000(closed_port);
+    const auto refused = send_test_xml_to_port9000(kDay, closed_port);
     ASSERT_FALSE(refused.ok());
     EXPECT_EQ(refused.error(), "Connection refused");
 
@@ -86,7 +89,7 @@ TEST(Port9000TestPush, FailsWithTheIoErrorText) {
     const uint16_t silent_port = silent.local_endpoint().port();
     asio::ip::tcp::socket held(io);
     std::thread accepting([&] { silent.accept(held); });
-    const auto timed_out = send_test_xml_to_port9000(silent_port, std::chrono::milliseconds(300));
+    const auto timed_out = send_test_xml_to_port9000(kDay, silent_port, std::chrono::milliseconds(300));
     accepting.join();
     ASSERT_FALSE(timed_out.ok());
     EXPECT_EQ(timed_out.error(),
@@ -103,7 +106,7 @@ TEST_F(ListenerTest, ConcurrentPushesAndBookCallsNeverDeadlock) {
         threads.emplace_back([&, p] {
             for (int i = 0; i < kPushesEach; ++i) {
                 const std::string number = "C" + std::to_string(p) + "-" + std::to_string(i);
-                auto reply = post_port9000_test_document(port_, std::chrono::seconds(30), number);
+                auto reply = post_port9000_test_document(port_, std::chrono::seconds(30), number, kDay);
                 if (!reply.ok() || reply->find("<CREATED>1</CREATED>") == std::string::npos) ++push_failures;
             }
             ++pushes_done;
@@ -131,7 +134,7 @@ TEST_F(ListenerTest, ConcurrentPushesAndBookCallsNeverDeadlock) {
     });
     threads.emplace_back([&] {
         for (int i = 0; i < 5; ++i) {
-            const std::string doc = port9000_test_document("API-" + std::to_string(i));
+            const std::string doc = port9000_test_document("API-" + std::to_string(i), kDay);
             EXPECT_TRUE(TallyXmlEngine::import_tally_xml(*db_, 1, doc).ok());
         }
     });

@@ -22,6 +22,12 @@ protected:
         auto opened = Database::open(dir_.file("books.sqlite"));
         ASSERT_TRUE(opened.ok()) << opened.error();
         db_ = *opened;
+        // The documents here date their vouchers from April 2025: the books'
+        // year starts there, so none of them falls in a closed year.
+        auto company = db_->get_company(1);
+        ASSERT_TRUE(company.ok()) << company.error();
+        company->financial_year_from = "2025-04-01";
+        ASSERT_TRUE(db_->update_company(*company).ok());
     }
 
     Result<std::size_t> import(const std::string& xml, int64_t company_id = 1) {
@@ -292,12 +298,12 @@ TEST_F(TallyXmlImport, FailedMastersAreNotCounted) {
     EXPECT_NE(r.error().find("Failed to import stock item 'Ghost Item'"), std::string::npos) << r.error();
 }
 
-// A voucher whose ledgers cannot be resolved is passed over, and the call
-// that imported nothing says which name failed.
+// A voucher whose ledgers cannot be resolved is refused whole (at its first
+// name that fails), and the call that imported nothing says which.
 TEST_F(TallyXmlImport, UnresolvedLedgersAreReported) {
     auto r = import(wrap(balanced("N-1")), 999);
     ASSERT_FALSE(r.ok());
-    EXPECT_NE(r.error().find("Failed to resolve ledger 'Cash': "), std::string::npos) << r.error();
+    EXPECT_NE(r.error().find("Failed to resolve ledger 'Office Rent': "), std::string::npos) << r.error();
 }
 
 TEST_F(TallyXmlImport, VoucherRules) {
@@ -364,7 +370,8 @@ TEST_F(TallyXmlImport, VouchersMeetTheBooksRules) {
     auto refused = import(wrap(voucher_xml("Journal", "H-2", entry_xml("Office Rent", "-2e17", "Yes") +
                                                                  entry_xml("Cash", "2e17", "No"))));
     ASSERT_FALSE(refused.ok());
-    EXPECT_NE(refused.error().find("too large"), std::string::npos) << refused.error();
+    EXPECT_NE(refused.error().find("entries[0].amount is beyond what the books hold"), std::string::npos)
+        << refused.error();
 }
 
 // A second document without voucher numbers continues the numbering instead

@@ -14,10 +14,17 @@ using testing::read_tally_fixture;
 using testing::TempDir;
 using testing::xml_well_formed;
 
+// Books whose year starts in April 2025, where the fixture's vouchers fall.
 std::shared_ptr<Database> open_books(const TempDir& dir, const std::string& name) {
     auto db = Database::open(dir.file(name));
     EXPECT_TRUE(db.ok()) << db.error();
-    return db.ok() ? *db : nullptr;
+    if (!db.ok()) return nullptr;
+    auto company = (*db)->get_company(1);
+    EXPECT_TRUE(company.ok());
+    if (!company.ok()) return nullptr;
+    company->financial_year_from = "2025-04-01";
+    EXPECT_TRUE((*db)->update_company(*company).ok());
+    return *db;
 }
 
 struct Exports {

@@ -107,22 +107,30 @@ TEST(TallyXmlNumbers, ThreeForms) {
     }
 }
 
+// Tally's date forms become ISO dates; anything that is not a real day of
+// the calendar with a four-digit year is no date at all (no day stands in).
 TEST(TallyXmlDates, Rule) {
-    const std::pair<const char*, const char*> cases[] = {
+    const std::optional<std::string> none;
+    const std::pair<const char*, std::optional<std::string>> cases[] = {
         {"20250401", "2025-04-01"},
         {" 20250401 ", "2025-04-01"},
         {"2025-04-01", "2025-04-01"},
         {"01-04-2025", "2025-04-01"},
         {"1/4/2025", "2025-04-01"},
         {"2025-4-1", "2025-04-01"},
-        {"1-4-25", "0025-04-01"},
-        {"1-Apr-2025", "2025-Apr-01"},
-        {"April 1", "2026-10-14"},
-        {"2025.04.01", "2026-10-14"},
-        {"2025-04", "2026-10-14"},
-        {"1-2-3-4", "2026-10-14"},
-        {"2025040", "2026-10-14"},
-        {"", "2026-10-14"},
+        {"20240229", "2024-02-29"},
+        {"20250229", none},
+        {"2026-02-30", none},
+        {"31-13-2026", none},
+        {"99999-01-01", none},
+        {"1-4-25", none},
+        {"1-Apr-2025", none},
+        {"April 1", none},
+        {"2025.04.01", none},
+        {"2025-04", none},
+        {"1-2-3-4", none},
+        {"2025040", none},
+        {"", none},
     };
     for (const auto& [in, out] : cases) EXPECT_EQ(convert_date(in), out) << in;
 }

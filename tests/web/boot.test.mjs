@@ -16,7 +16,7 @@ test('boots on the sample company with its figures and the gateway', async () =>
   assert.equal(await page.title(), 'Zelvora — Air-Gapped Autonomous Accounting Suite');
   assert.equal(await text(page, '#ctx-comp-name'), 'Varnel Trading Co.');
   assert.equal(await text(page, '#ctx-fy-range'), '01-Apr-2026 to 31-Mar-2027');
-  assert.match(await text(page, '#ctx-live-date'), /^CURRENT DATE: \w+day, \d{1,2} \w{3} \d{4}$/);
+  assert.match(await text(page, '#ctx-live-date'), /^CURRENT DATE: \w+day, \d{2}-\w{3}-\d{4}$/);
   assert.equal(await text(page, '#ctx-last-entry'), 'No Vouchers Entered');
   assert.deepEqual(
     await Promise.all(['#stat-cash', '#stat-bank', '#stat-debtors', '#stat-creditors'].map((s) => text(page, s))),
@@ -32,13 +32,19 @@ test('boots on the sample company with its figures and the gateway', async () =>
   const caches = await page.evaluate(() => ({
     ledgers: currentLedgers.length,
     groups: currentGroups.length,
-    party: document.getElementById('vch-party-select').options.length,
-    firstParty: document.getElementById('vch-party-select').options[0].text,
+    partyGroups: [...document.querySelectorAll('#vch-party-select optgroup')].map((g) =>
+      [g.label, [...new Set([...g.children].map((o) => o.text.replace(/^.* \((.+)\)$/, '$1')))]]),
+    first: [...document.getElementById('vch-party-select').options].slice(0, 2).map((o) => [o.text, o.value]),
+    chosen: document.getElementById('vch-party-select').value,
   }));
   assert.equal(caches.ledgers, 15);
-  assert.equal(caches.party, 15);
   assert.ok(caches.groups >= 28);
-  assert.match(caches.firstParty, /^.+ \(.+\)$/);
+  // Parties first, then cash and bank, and no party chosen in advance.
+  assert.deepEqual(caches.partyGroups, [['Parties (Sundry Debtors & Creditors)', ['Sundry Debtors', 'Sundry Creditors']],
+    ['Cash & Bank', ['Cash-in-Hand', 'Bank Accounts']]]);
+  assert.deepEqual(caches.first[0], ['— Select Party —', '']);
+  assert.match(caches.first[1][0], /^.+ \(Sundry (Debtors|Creditors)\)$/);
+  assert.equal(caches.chosen, '');
   assertNoPageProblems(assert, env.browser);
 });
 
@@ -63,7 +69,7 @@ test('side panel shows a posted voucher in Indian grouping and its date', async 
   const page = await openBootedPage(env.browser);
   assert.equal(await text(page, '#stat-debtors'), '₹1,23,456.78');
   assert.equal(await text(page, '#ctx-last-entry'), '09-May-2026');
-  const dayBook = await page.evaluate(() => allDayBookItems.map((r) => r.voucher_number));
+  const dayBook = await page.evaluate(async () => (await ensureDayBookRows()).map((r) => r.voucher_number));
   assert.deepEqual(dayBook, ['S-1']);
   assertNoPageProblems(assert, env.browser);
 });
@@ -96,6 +102,35 @@ test('page date and money forms, and toast colours', async () => {
   const amounts = await page.evaluate(() => [-1234.5, 0, 12345678.9, 99.999].map((v) => formatIndianAmount(v)));
   assert.deepEqual(amounts, ['₹1,234.50', '₹0.00', '₹1,23,45,678.90', '₹100.00']);
 
+  // Every screen's money and date forms, and the plain figures of exports.
+  const money = [
+    [105000, '₹1,05,000.00', '105000.00'],
+    [-5000, '−₹5,000.00', '-5000.00'],
+    [0, '₹0.00', '0.00'],
+    [-0.004, '₹0.00', '0.00'],
+    [0.005, '₹0.01', '0.01'],
+    [-1.005, '−₹1.01', '-1.01'],
+    [999.995, '₹1,000.00', '1000.00'],
+    [100000, '₹1,00,000.00', '100000.00'],
+    [12345678.9, '₹1,23,45,678.90', '12345678.90'],
+    [-987654321.25, '−₹98,76,54,321.25', '-987654321.25'],
+    ['2500.5', '₹2,500.50', '2500.50'],
+    ['abc', '₹0.00', '0.00'],
+    [null, '₹0.00', '0.00'],
+    [Infinity, '₹0.00', '0.00'],
+  ];
+  const shown = await page.evaluate((values) => values.map((v) => [formatMoney(v), plainMoney(v)]), money.map(([v]) => v));
+  assert.deepEqual(shown, money.map(([, text, plain]) => [text, plain]));
+  assert.deepEqual(await page.evaluate(() => [formatMoneyChange(500), formatMoneyChange(-500), formatMoneyChange(0)]),
+    ['+₹500.00', '−₹500.00', '₹0.00']);
+  const readable = [
+    ['2027-01-04', '04-Jan-2027'], ['2026-12-31', '31-Dec-2026'], ['2026-4-7', '07-Apr-2026'],
+    ['2027-01-04 10:20:30', '04-Jan-2027 10:20:30'], ['2027-01-04T10:20:30Z', '04-Jan-2027 10:20:30'],
+    ['2026-13-05', '2026-13-05'], ['2026/04/01', '2026/04/01'], ['', ''], [null, ''],
+  ];
+  assert.deepEqual(await page.evaluate((values) => values.map((v) => formatDate(v)), readable.map(([v]) => v)),
+    readable.map(([, text]) => text));
+
   const colours = await page.evaluate(() => ['success', 'info', 'warning', 'error'].map((type) => {
     showToast('x', type);
     return document.querySelector('#toast-box .toast:last-child').style.background;
@@ -104,7 +139,7 @@ test('page date and money forms, and toast colours', async () => {
   assertNoPageProblems(assert, env.browser);
 });
 
-test('the boot loads the company, then the six master lists together, then the day book, then the figures', async () => {
+test('the boot loads the company, then the six master lists and the figures together, and no day book', async () => {
   const page = await env.browser.newPage();
   // Each load starts only once the one before has been answered.
   const events = [];
@@ -122,9 +157,7 @@ test('the boot loads the company, then the six master lists together, then the d
 
   const stages = [
     ['/api/company'],
-    ['/api/ledgers', '/api/items', '/api/groups', '/api/units', '/api/godowns', '/api/cost-centres'],
-    ['/api/reports/daybook'],
-    ['/api/company/stats'],
+    ['/api/ledgers', '/api/items', '/api/groups', '/api/units', '/api/godowns', '/api/cost-centres', '/api/company/stats'],
   ];
   const sent = events.filter(([kind]) => kind === 'sent').map(([, path]) => path);
   assert.deepEqual(sent.slice().sort(), stages.flat().sort(), sent.join(' '));

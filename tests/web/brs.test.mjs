@@ -5,7 +5,7 @@ import { join, dirname } from 'node:path';
 import { fileURLToPath } from 'node:url';
 import { BASE_URL, startApp, openBootedPage, waitForBoot, apiJson, assertNoPageProblems } from './harness.mjs';
 import {
-  ledgerIds, postVoucher, toastTexts, clearToasts, cellTexts, requestsDuring, downloadOf, inEveryLook,
+  ledgerIds, postVoucher, toastTexts, clearToasts, cellTexts, requestsDuring, downloadOf, inEveryLook, inr, dmy,
 } from './report_helpers.mjs';
 
 const FIXTURES = join(dirname(fileURLToPath(import.meta.url)), 'fixtures');
@@ -71,14 +71,14 @@ test('the view shows the route\'s balances and the uncleared entries, dated toda
   const options = await page.evaluate(() => [...document.getElementById('brs-bank-select').options].map((o) => [o.value, o.text]));
   assert.deepEqual(options, [[String(bank), 'State Bank of India (Bank Accounts)']]);
   const { data: report } = await apiJson('GET', `/api/reports/brs?ledger_id=${bank}`);
-  const money = (v) => '₹' + v.toFixed(2);
+  const money = inr;
   assert.deepEqual(await page.evaluate(() => ['brs-books-bal', 'brs-unreflected', 'brs-bank-bal']
     .map((id) => document.getElementById(id).textContent)),
   [money(report.balance_as_per_company_books), money(report.amounts_not_reflected_in_bank), money(report.balance_as_per_bank)]);
   const rows = await cellTexts(page, 'brs-table-body');
   assert.equal(rows.length, 12);
-  assert.deepEqual(rows[0].slice(0, 6), ['2026-04-13', 'Receipt', 'R-3', 'Dhanvek Stores Delhi', '₹2500.00', '-']);
-  assert.deepEqual(rows[1].slice(0, 6), ['2026-04-12', 'Payment', 'P-1', 'Torvane India Limited', '-', '₹2500.00']);
+  assert.deepEqual(rows[0].slice(0, 6), ['13-Apr-2026', 'Receipt', 'R-3', 'Dhanvek Stores Delhi', '₹2,500.00', '-']);
+  assert.deepEqual(rows[1].slice(0, 6), ['12-Apr-2026', 'Payment', 'P-1', 'Torvane India Limited', '-', '₹2,500.00']);
   const dates = await page.locator('#brs-table-body input[type="date"]').evaluateAll((fields) => fields.map((f) => f.value));
   assert.deepEqual([...new Set(dates)], [LOCAL_TODAY]);
   await page.close();
@@ -93,16 +93,32 @@ test('statement matching: columns by whole word, side, paise, unreadable dates, 
   assert.equal(await page.locator('#brs-matched-count').textContent(), '6');
   assert.match(await page.locator('#brs-unreadable-note').textContent(), /^2 statement row\(s\) with an unreadable date/);
   assert.deepEqual(await cellTexts(page, 'brs-match-table-body'), [
-    ['R-2', '2026-04-11', '2026-04-15', '₹1000.00', 'Matched ✓'],
-    ['R-1', '2026-04-10', '2026-04-16', '₹1000.00', 'Matched ✓'],
-    // The third 1000.00 finds only 1000.02, two paise away: no pair.
-    ['P-1', '2026-04-12', '2026-04-18', '₹2500.00', 'Matched ✓'],
-    ['R-6', '2026-04-08', '2026-04-19', '₹125000.00', 'Matched ✓'],
-    ['R-3', '2026-04-13', '2026-04-20', '₹2500.00', 'Matched ✓'],
+    ['R-2', '11-Apr-2026', '15-Apr-2026', '₹1,000.00', 'Matched ✓'],
+    ['R-1', '10-Apr-2026', '16-Apr-2026', '₹1,000.00', 'Matched ✓'],
+    // The third 1000.00 finds only 1000.02, two paise away: no pair, so it
+    // is listed as a statement row with no book entry.
+    ['CASH DEP', '-', '17-Apr-2026', '₹1,000.00', 'Not in the books: deposit ✗'],
+    ['P-1', '12-Apr-2026', '18-Apr-2026', '₹2,500.00', 'Matched ✓'],
+    ['R-6', '08-Apr-2026', '19-Apr-2026', '₹1,25,000.00', 'Matched ✓'],
+    ['R-3', '13-Apr-2026', '20-Apr-2026', '₹2,500.00', 'Matched ✓'],
     ['-', '-', '31/02/2026', '₹777.00', 'Unreadable date ✗'],
     ['-', '-', 'Someday', '₹888.00', 'Unreadable date ✗'],
-    ['R-8', '2026-04-06', LOCAL_TODAY, '₹4321.00', 'Matched ✓'],
+    ['R-8', '06-Apr-2026', dmy(LOCAL_TODAY), '₹4,321.00', 'Matched ✓'],
   ]);
+  // The statement's closing balance beside the books', once the pairs are
+  // applied: the books' balance less what the bank still has not cleared.
+  const { data: report } = await apiJson('GET', `/api/reports/brs?ledger_id=${bank}`);
+  const paired = new Set(['R-2', 'R-1', 'P-1', 'R-6', 'R-3', 'R-8']);
+  let byBooks = Math.round(report.balance_as_per_company_books * 100);
+  for (const e of report.entries) {
+    if (!e.is_reconciled && !paired.has(e.voucher_number)) byBooks += (e.is_debit ? -1 : 1) * Math.round(e.amount * 100);
+  }
+  const difference = 28398600 - byBooks;
+  const explained = difference === 100000 ? 'Explained by the 1 statement row(s) not in the books: enter or explain them.'
+    : 'The 1 statement row(s) not in the books explain ₹1,000.00; ' + inr((difference - 100000) / 100)
+      + ' is not explained by them.';
+  assert.equal(await page.locator('#brs-statement-balance').textContent(), 'Statement closing balance ₹2,83,986.00 · by the books '
+    + inr(byBooks / 100) + ' · difference ' + inr(difference / 100) + '. ' + explained);
   const apply = page.locator('#btn-execute-brs-reconcile');
   assert.equal(await apply.textContent(), '✅ Apply Batch Reconciliation (6 Entries)');
   assert.equal(await apply.isEnabled(), true);
@@ -133,8 +149,8 @@ test('statement matching: columns by whole word, side, paise, unreadable dates, 
   }, signed);
   await page.waitForFunction(() => document.getElementById('brs-drop-text').textContent === 'Loaded signed_statement.csv');
   assert.deepEqual(await cellTexts(page, 'brs-match-table-body'), [
-    ['P-3', '2026-04-02', '2026-04-01', '₹5000.00', 'Matched ✓'],
-    ['R-10', '2026-04-03', '2026-04-02', '₹5000.00', 'Matched ✓'],
+    ['P-3', '02-Apr-2026', '01-Apr-2026', '₹5,000.00', 'Matched ✓'],
+    ['R-10', '03-Apr-2026', '02-Apr-2026', '₹5,000.00', 'Matched ✓'],
   ]);
   assert.equal(await page.locator('#brs-unreadable-note').isHidden(), true);
   await page.locator('#brs-upload-modal').getByText('Cancel').click();
@@ -155,12 +171,13 @@ test('the statement readers: dates, fields, columns and amounts', async () => {
   assert.deepEqual(out.dates, [['2026-10-15', true], ['2026-03-05', true], ['2026-01-09', true], ['2026-10-15', true],
     ['15 Oct 2026', false], [LOCAL_TODAY, true], ['2026-02-31', false], ['2026-Foo-15', false]]);
   assert.deepEqual(out.fields, ['a', '1,25,000.00', 'say hi', '']);
+  // The description and balance columns, where the statement has them.
   assert.deepEqual(out.columns, [
-    { date: 0, debit: 2, credit: 3, amount: -1 },
-    { date: 0, debit: -1, credit: -1, amount: 3 },
-    { date: 0, debit: 4, credit: 5, amount: -1 },
-    { date: 0, debit: -1, credit: -1, amount: 3 },
-    { date: 0, debit: -1, credit: -1, amount: 1 },
+    { date: 0, debit: 2, credit: 3, amount: -1, description: 1, balance: 4 },
+    { date: 0, debit: -1, credit: -1, amount: 3, description: 1, balance: -1 },
+    { date: 0, debit: 4, credit: 5, amount: -1, description: 1, balance: 6 },
+    { date: 0, debit: -1, credit: -1, amount: 3, description: -1, balance: -1 },
+    { date: 0, debit: -1, credit: -1, amount: 1, description: -1, balance: -1 },
   ]);
   // One paisa apart pairs, two do not, whatever the floating-point error.
   const pairs = await page.evaluate(() => matchStatementRows(
@@ -204,9 +221,9 @@ test('a header-only statement is refused; one entry reconciled by hand with its 
   assert.equal(file.name, 'BRS_Statement.csv');
   const lines = file.bytes.subarray(3).toString('utf8').split('\r\n');
   assert.equal(lines[0], '"VOUCHER DATE","VOUCHER TYPE","VOUCHER NO","PARTICULARS / PARTY","DEBIT (₹)","CREDIT (₹)","BANK CLEARING DATE"');
-  assert.ok(lines.includes(`"2026-04-03","Receipt","R-10","Dhanvek Stores Delhi","₹5000.00","-","2026-05-09"`));
+  assert.ok(lines.includes(`"2026-04-03","Receipt","R-10","Dhanvek Stores Delhi","5000.00","","2026-05-09"`));
   // The reload after R-9 drew the fields afresh, with today's date.
-  assert.ok(lines.includes(`"2026-04-04","Payment","P-2","Torvane India Limited","-","₹300.00","${LOCAL_TODAY}"`));
+  assert.ok(lines.includes(`"2026-04-04","Payment","P-2","Torvane India Limited","","300.00","${LOCAL_TODAY}"`));
   await page.close();
   assertNoPageProblems(assert, env.browser);
 });

@@ -66,8 +66,8 @@ test('the dashboard shows the books in Indian grouping, equal to the report, wit
   assert.equal(await text(page, '#dt-tot-pay'), inr(report.receivables_payables.total_payables));
   assert.equal(await text(page, '#dt-inv-val'), inr(report.inventory_details.closing_stock_value));
   assert.equal(await text(page, '#dash-comp-name'), (await apiJson('GET', '/api/company')).data.name);
-  assert.equal(await text(page, '#dash-period-badge'), '📅 1-Apr-2026 to 31-Mar-2027');
-  assert.equal(await text(page, '#dash-sales-sub'), '1-Apr-26 to 31-Mar-27 (Monthly Net Sales)');
+  assert.equal(await text(page, '#dash-period-badge'), '📅 01-Apr-2026 to 31-Mar-2027');
+  assert.equal(await text(page, '#dash-sales-sub'), '01-Apr-2026 to 31-Mar-2027 (Monthly Net Sales)');
   const cashRows = await page.locator('#dash-cash-bank-list .dash-list-row').count();
   assert.equal(cashRows, report.cash_bank_accounts.length);
 
@@ -122,10 +122,10 @@ const DISPLAY_RULES = [
   ['zero stock on hand', { inventory_details: { closing_stock_value: 0, total_items_count: 2, total_quantity: 0 } },
     { '#dt-inv-status': '(Zero Stock On Hand)', '#dt-inv-qty': '0.00' }],
   ['gross profit zero', { trading_details: { gross_profit_loss: 0, net_profit_loss: -1234.5675, sales_accounts: 0, purchase_accounts: 0 } },
-    { '#dt-gp': '₹0.00 (Profit)', '#dt-np': '-₹1,234.568 (Loss)' }],
+    { '#dt-gp': '₹0.00 (Profit)', '#dt-np': '−₹1,234.57 (Loss)' }],
   ['negative net cash flow', { cash_in_out: { net_flow: -2500, inflow: 1000, outflow: 3500 },
     receivables_payables: { total_receivables: -700, overdue_receivables: 0, total_payables: 0, overdue_payables: 0 } },
-    { '#dt-netflow': '-₹2,500.00', '#dt-tot-rec': '₹700.00' }],
+    { '#dt-netflow': '−₹2,500.00', '#dt-tot-rec': '₹700.00' }],
   ['empty lists', {}, { '#dash-cash-bank-list': 'No cash/bank ledgers found.', '#dash-top-ledgers-list': 'No transaction balances yet.' }],
 ];
 
@@ -167,7 +167,7 @@ test('display rules of the tiles', async () => {
 test('a tile switched off stays hidden after a reload; Reset All brings all ten back', async () => {
   const page = await openBootedPage(env.browser);
   await openDashboard(page);
-  await page.getByRole('button', { name: 'Configure (F12)' }).click();
+  await page.getByRole('button', { name: 'Configure Tiles' }).click();
   await page.locator('#cfg-tile-ratios').uncheck();
   await page.locator('#cfg-tile-inventory').uncheck();
   await page.locator('#modal-dashboard-config').getByRole('button', { name: 'Save & Apply' }).click();
@@ -180,7 +180,7 @@ test('a tile switched off stays hidden after a reload; Reset All brings all ten 
   assert.equal(await page.locator('#tile-ratios').isVisible(), false);
 
   // Esc leaves the tiles overlay open; Reset All restores every tile.
-  await page.getByRole('button', { name: 'Configure (F12)' }).click();
+  await page.getByRole('button', { name: 'Configure Tiles' }).click();
   assert.equal(await page.locator('#cfg-tile-ratios').isChecked(), false);
   await page.locator('#modal-dashboard-config').getByRole('button', { name: 'Reset All' }).click();
   assert.equal(await shownTiles(), 10);
@@ -197,12 +197,15 @@ test('an applied period changes the figures, the badge and the day book; the ins
   assert.equal(await page.locator('#filter-period-to').inputValue(), '2027-03-31');
   await page.locator('#filter-period-from').fill('2026-06-01');
   await page.locator('#filter-period-to').fill('2026-06-30');
-  const dayBook = page.waitForRequest((r) => r.url().includes('/api/reports/daybook?from=2026-06-01&to=2026-06-30'));
+  const dayBook = page.waitForRequest((r) => r.url().includes('/api/reports/daybook?')
+    && r.url().includes('from=2026-06-01&to=2026-06-30'));
   await page.getByRole('button', { name: 'Apply Period' }).click();
+  // The day book's rows are read again, for the period, at their next use.
+  await page.evaluate(() => ensureDayBookRows());
   await dayBook;
   await page.waitForFunction(() => document.getElementById('dash-total-sales').textContent === '₹0.00');
-  assert.equal(await text(page, '#dash-period-badge'), '📅 1-Jun-2026 to 30-Jun-2026');
-  assert.equal(await text(page, '#dash-purchase-sub'), '1-Jun-26 to 30-Jun-26 (Procurement Trend)');
+  assert.equal(await text(page, '#dash-period-badge'), '📅 01-Jun-2026 to 30-Jun-2026');
+  assert.equal(await text(page, '#dash-purchase-sub'), '01-Jun-2026 to 30-Jun-2026 (Procurement Trend)');
   assert.equal(await text(page, '#dt-inflow'), '₹2,00,000.00');
   // Balances stand at the period's end: May's sale less June's receipt.
   assert.equal(await text(page, '#dt-tot-rec'), '₹10,34,567.00');

@@ -3,16 +3,19 @@
 // stays text.
 import { test, before, after } from 'node:test';
 import assert from 'node:assert/strict';
-import { startApp, openBootedPage, apiJson, assertNoPageProblems } from './harness.mjs';
-import { postInvoiceVouchers, printVoucher, readSheet, decodeSheetQr } from './invoice_fixture.mjs';
+import { join } from 'node:path';
+import { startApp, openBootedPage, apiJson, assertNoPageProblems, screenshotDir } from './harness.mjs';
+import { postInvoiceVouchers, printVoucher, readSheet, readTaxTable, decodeSheetQr } from './invoice_fixture.mjs';
 
 let env;
 let fx;
 before(async () => { env = await startApp(); });
 after(async () => { if (env) await env.close(); });
 
+// The designer reads the day book's rows when it is first opened.
 async function openDesigner(page) {
   await page.evaluate(() => openView('billdesigner'));
+  await page.waitForFunction(() => dayBookRowsFresh);
 }
 
 test('books without vouchers: the selector offers none and the paper shows the empty state', async () => {
@@ -28,35 +31,53 @@ test('books without vouchers: the selector offers none and the paper shows the e
   fx = await postInvoiceVouchers();
 });
 
-test('the sheet prints the voucher\'s own lines, tax legs and total, and the place of supply from the books', async () => {
+test('the sheet is a tax invoice: the voucher\'s own lines, a tax table per HSN and rate, the buyer and the place of supply', async () => {
   const page = await openBootedPage(env.browser);
   // Opened without a choice: the newest voucher (the inter-state one), read whole.
   await openDesigner(page);
   await page.waitForFunction(() => document.querySelector('#invoice-preview-container .calc-total-val'));
+  // Worked by hand: 1200.00 and 1500.00 at 18 % IGST are 216.00 and 270.00.
+  assert.deepEqual(await readTaxTable(page), {
+    head: ['HSN/SAC', 'Rate', 'Taxable Value', 'IGST', 'Total Tax'],
+    rows: [['1006', '18%', '1,200.00', '216.00', '216.00'], ['8539', '18%', '1,500.00', '270.00', '270.00'],
+      ['Total', '', '2,700.00', '486.00', '486.00']],
+  });
   let sheet = await readSheet(page);
+  // Each item's own unit (the rice is sold by the box).
   assert.deepEqual(sheet.rows, [
-    [fx.rice, '1006', '2', 'Pcs', '600.00', '1200.00'],
-    [fx.led, '8539', '10', 'Pcs', '150.00', '1500.00'],
+    [fx.rice, '1006', '2', 'Box', '600.00', '1,200.00'],
+    [fx.led, '8539', '10', 'Pcs', '150.00', '1,500.00'],
   ]);
   assert.deepEqual(sheet.figures, [
-    ['Taxable Value:', '₹2700.00'], ['Output IGST (18%):', '₹486.00'], ['TOTAL AMOUNT:', '₹3186.00'],
+    ['Taxable Value:', '₹2,700.00'], ['Output IGST (18%):', '₹486.00'], ['TOTAL AMOUNT:', '₹3,186.00'],
   ]);
   assert.equal(sheet.words, 'Indian Rupees Three Thousand One Hundred Eighty Six Only');
-  assert.match(sheet.text, /Place of Supply: Rajasthan \(State Code: 08\)/);
+  assert.match(sheet.text, /Place of Supply: 08 - Rajasthan/);
+  assert.match(sheet.text, /Plot 14, Industrial Area, Jaipur, Rajasthan • GSTIN: 08AAACT1234F1Z1/);
   assert.match(sheet.text, /State: Delhi \(07\)/);
+  // No claim the program cannot make, no tagline the company never gave.
+  assert.doesNotMatch(sheet.text, /DIGITALLY|NPCI|Wholesale|30 Days/i);
+  assert.match(sheet.text, /Subject to Delhi jurisdiction\./);
+  assert.equal(await page.locator('#invoice-preview-container .invoice-mismatch').isHidden(), true);
+  await page.locator('#invoice-preview-container .invoice-sheet').screenshot({ path: join(screenshotDir(), 'designer-tax-invoice.png') });
 
   // The intra-state voucher without item lines: one line for its taxable
-  // value, its CGST and SGST legs, its total.
+  // value; 1800.00 of tax on 10000.00 is 18 %, halved 900.00 + 900.00.
   await printVoucher(page, fx.localId);
   assert.equal(await page.evaluate(() => document.getElementById('bill-vch-sel').value), String(fx.localId));
+  assert.deepEqual(await readTaxTable(page), {
+    head: ['Rate', 'Taxable Value', 'CGST', 'SGST', 'Total Tax'],
+    rows: [['18%', '10,000.00', '900.00', '900.00', '1,800.00'], ['Total', '10,000.00', '900.00', '900.00', '1,800.00']],
+  });
   sheet = await readSheet(page);
-  assert.deepEqual(sheet.rows, [['Sales Account (18% GST)', '', '1', 'Nos', '10000.00', '10000.00']]);
+  assert.deepEqual(sheet.rows, [['Sales Account (18% GST)', '', '1', '', '10,000.00', '10,000.00']]);
   assert.deepEqual(sheet.figures, [
-    ['Taxable Value:', '₹10000.00'], ['Output CGST (9%):', '₹900.00'], ['Output SGST (9%):', '₹900.00'],
-    ['TOTAL AMOUNT:', '₹11800.00'],
+    ['Taxable Value:', '₹10,000.00'], ['Output CGST (9%):', '₹900.00'], ['Output SGST (9%):', '₹900.00'],
+    ['TOTAL AMOUNT:', '₹11,800.00'],
   ]);
   assert.equal(sheet.words, 'Indian Rupees Eleven Thousand Eight Hundred Only');
-  assert.match(sheet.text, /Place of Supply: Delhi \(State Code: 07\)/);
+  assert.match(sheet.text, /Place of Supply: 07 - Delhi/);
+  assert.match(sheet.text, /GSTIN: 07RIDAZ0000U1V5/);
 
   // The only row cannot be removed.
   await page.locator('#invoice-preview-container .item-delete-btn').click();
@@ -88,13 +109,32 @@ test('a quantity edit updates its row, the totals and the QR code in place, and 
   }));
   assert.deepEqual(same, { sheet: true, cell: true, focused: true });
   const sheet = await readSheet(page);
-  assert.deepEqual(sheet.rows[0], [fx.rice, '1006', '3', 'Pcs', '600.00', '1800.00']);
+  assert.deepEqual(sheet.rows[0], [fx.rice, '1006', '3', 'Box', '600.00', '1,800.00']);
   // The tax follows the voucher's IGST rate on the new taxable value.
   assert.deepEqual(sheet.figures, [
-    ['Taxable Value:', '₹3300.00'], ['Output IGST (18%):', '₹594.00'], ['TOTAL AMOUNT:', '₹3894.00'],
+    ['Taxable Value:', '₹3,300.00'], ['Output IGST (18%):', '₹594.00'], ['TOTAL AMOUNT:', '₹3,894.00'],
   ]);
   assert.equal(await decodeSheetQr(page),
     'upi://pay?pa=torvane%40okaxis&pn=Varnel%20Trading%20Co.&am=3894.00&cu=INR');
+  // The edited rows no longer match the booked voucher: the sheet says so,
+  // with both totals, and printing asks first.
+  assert.equal(await page.locator('#invoice-preview-container .invoice-mismatch').textContent(),
+    '⚠️ The rows of this sheet no longer match the booked voucher: this sheet totals ₹3,894.00, the booked voucher '
+    + '₹3,186.00. Reset the items or alter the voucher before printing.');
+  assert.equal(await page.locator('#invoice-preview-container .invoice-mismatch').isVisible(), true);
+  const asked = await page.evaluate(() => {
+    const seen = [];
+    const keep = [window.confirm, window.print];
+    let printed = false;
+    window.confirm = (m) => { seen.push(m); return false; };
+    window.print = () => { printed = true; };
+    triggerPrint();
+    [window.confirm, window.print] = keep;
+    return { seen, printed };
+  });
+  assert.equal(asked.printed, false);
+  await page.locator('#invoice-preview-container .invoice-sheet').screenshot({ path: join(screenshotDir(), 'designer-edited-rows.png') });
+  assert.match(asked.seen[0], /this sheet totals ₹3,894\.00, the booked voucher ₹3,186\.00/);
 
   // "abc" reads as 0; an amount edit with quantity 0 leaves the rate.
   await page.keyboard.press('Control+A');
@@ -105,22 +145,23 @@ test('a quantity edit updates its row, the totals and the QR code in place, and 
 
   // Another voucher keeps its own rows; the edited one keeps its edit.
   await printVoucher(page, fx.localId);
-  assert.deepEqual((await readSheet(page)).rows, [['Sales Account (18% GST)', '', '1', 'Nos', '10000.00', '10000.00']]);
+  assert.deepEqual((await readSheet(page)).rows, [['Sales Account (18% GST)', '', '1', '', '10,000.00', '10,000.00']]);
   await page.reload();
   await page.waitForFunction(() => document.getElementById('ctx-last-entry').textContent !== 'Checking...');
   await openDesigner(page);
   await page.waitForFunction(() => document.querySelector('#invoice-preview-container .calc-total-val'));
   assert.equal(await page.locator('#item-qty-0').textContent(), '3');
-  assert.equal(await page.locator('#invoice-preview-container .calc-total-val').textContent(), '₹3894.00');
+  assert.equal(await page.locator('#invoice-preview-container .calc-total-val').textContent(), '₹3,894.00');
 
   // Reset Items brings back the voucher's own lines.
   await page.evaluate(() => resetInvoiceItemsToDefault());
-  assert.equal(await page.locator('#invoice-preview-container .calc-total-val').textContent(), '₹3186.00');
+  assert.equal(await page.locator('#invoice-preview-container .calc-total-val').textContent(), '₹3,186.00');
+  assert.equal(await page.locator('#invoice-preview-container .invoice-mismatch').isHidden(), true);
 
   // Adding and removing rows.
   await page.evaluate(() => addInvoiceItemRow());
   assert.equal(await page.locator('#invoice-preview-container .invoice-item-row').count(), 3);
-  assert.equal(await page.locator('#invoice-preview-container .calc-subtotal-val').textContent(), '₹3700.00');
+  assert.equal(await page.locator('#invoice-preview-container .calc-subtotal-val').textContent(), '₹3,700.00');
   await page.locator('#invoice-preview-container .invoice-item-row').nth(2).locator('.item-delete-btn').click();
   assert.equal(await page.locator('#invoice-preview-container .invoice-item-row').count(), 2);
   assertNoPageProblems(assert, env.browser);
@@ -219,7 +260,7 @@ test('the saved configuration comes back after a reload; empty text members keep
     saveInvoiceTemplate();
   });
   const config = await page.evaluate(() => JSON.parse(localStorage.getItem('zelvora_invoice_template_config')));
-  assert.equal(Object.keys(config).length, 26);
+  assert.equal(Object.keys(config).length, 25);
   assert.equal(config.templateId, 'emerald-accounting');
   await page.reload();
   await page.waitForFunction(() => document.getElementById('ctx-last-entry').textContent !== 'Checking...');
@@ -234,7 +275,7 @@ test('the saved configuration comes back after a reload; empty text members keep
   }));
   assert.deepEqual(state, {
     template: 'emerald-accounting', active: 'tpl-card-emerald-accounting', accent: '#7c3aed', hex: '#7c3aed', hsn: false,
-    upi: 'varnel@okhdfc', terms: '1. Goods once sold will not be taken back.\n2. Subject to Delhi Jurisdiction.',
+    upi: 'varnel@okhdfc', terms: '',
   });
   await page.evaluate(() => resetInvoiceTemplate());
   assert.equal(await page.evaluate(() => localStorage.getItem('zelvora_invoice_template_config')), null);

@@ -65,7 +65,7 @@ export async function ledgersOf(companyId = 1) {
 export async function voucherByNumber(number, companyId = 1) {
   const found = (await vouchersOf(companyId)).find((v) => v.voucher_number === number);
   if (!found) return null;
-  return (await apiJson('GET', '/api/vouchers/' + found.id)).data;
+  return (await apiJson('GET', '/api/vouchers/' + found.id + '?company_id=' + companyId)).data;
 }
 
 // The legs of a stored voucher as [ledger name, 'Dr' | 'Cr', amount].

@@ -55,7 +55,8 @@ test('Go-To finds and opens a screen, a ledger and a voucher, and filters the ga
 
   await box.fill('dhanvek');
   const found = await sections(page);
-  assert.deepEqual(found['LEDGER MASTERS'], ['📖 Dhanvek Stores Delhi (Sundry Debtors)₹0.00']);
+  // The ledger's closing balance (its opening is nothing).
+  assert.deepEqual(found['LEDGER MASTERS'], ['📖 Dhanvek Stores Delhi (Sundry Debtors)₹4,500.00 Dr']);
   assert.deepEqual(found['RECORDED VOUCHERS'], ['🧾 HOLIDAY-7 Dhanvek Stores Delhi · 10-May-2026₹4,500.00']);
   await page.locator('.search-result', { hasText: 'Dhanvek Stores Delhi (Sundry Debtors)' }).click();
   assert.deepEqual(await visibleViews(page), ['view-ledgers']);
@@ -68,7 +69,19 @@ test('Go-To finds and opens a screen, a ledger and a voucher, and filters the ga
   await page.locator('.search-result', { hasText: 'HOLIDAY-7' }).click();
   assert.deepEqual(await page.evaluate(() => window.__printed), [voucherId]);
 
+  // Enter opens the first hit.
+  await box.fill('balance sheet');
+  await box.press('Enter');
+  assert.deepEqual(await visibleViews(page), ['view-balancesheet']);
+  assert.equal(await page.locator('#search-results-dropdown').isVisible(), false);
+  await box.fill('dhanvek');
+  await box.press('Enter');
+  assert.deepEqual(await visibleViews(page), ['view-ledgers']);
+  assert.equal(await page.locator('#ledgers-search-input').inputValue(), 'Dhanvek Stores Delhi');
+
   await box.fill('zzqx');
+  await box.press('Enter');
+  assert.deepEqual(await visibleViews(page), ['view-ledgers'], 'Enter with nothing found opens nothing');
   assert.deepEqual(await sections(page), { none: 'No matching screens, ledgers, or vouchers found.' });
   await page.locator('#view-ledgers').click({ position: { x: 5, y: 5 } });
   assert.equal(await page.locator('#search-results-dropdown').isVisible(), false);
@@ -154,7 +167,13 @@ test('the shortcuts sheet from the help menu', async () => {
   await page.locator('.ribbon-item:has(> #ribbon-help)').click();
   await page.locator('#ribbon-help .dropdown-entry', { hasText: 'Keyboard Shortcuts Cheat Sheet' }).click();
   assert.equal(await page.locator('#shortcuts-modal').isVisible(), true);
-  assert.equal(await page.locator('#shortcuts-modal .shortcut-table tr').count(), 19);
+  const rows = await page.locator('#shortcuts-modal .shortcut-table tr').evaluateAll((list) =>
+    list.map((r) => [r.cells[0].textContent, r.cells[1].textContent]));
+  assert.equal(rows.length, 43);
+  for (const row of [['F2', 'Change Period'], ['F3', 'Change / Select Company'], ['Ctrl+D', 'Executive Dashboard'],
+    ['Alt+B', 'Backup Company Data'], ['F8', 'Sales Voucher'], ['Ctrl+N', 'Integrated Calculator'], ['Esc', 'Back / Quit / Close Dialog']]) {
+    assert.ok(rows.some(([k, t]) => k === row[0] && t === row[1]), row.join(' '));
+  }
   await page.keyboard.press('Escape');
   assert.equal(await page.locator('#shortcuts-modal').isVisible(), false);
   assertNoPageProblems(assert, env.browser);

@@ -6,6 +6,7 @@ import { join } from 'node:path';
 import {
   startApp, openBootedPage, apiJson, assertNoPageProblems, screenshotDir, visibleViews, BASE_URL,
 } from './harness.mjs';
+import { inr, dmy } from './report_helpers.mjs';
 
 let env;
 let page;
@@ -68,7 +69,7 @@ test('bridge view: the listener status, the empty log, and a self-test push that
   assert.ok(after.total_vouchers_imported > before.total_vouchers_imported);
   const cells = await page.locator('#p9000-log-tbody tr').first().locator('td').allTextContents();
   const log = after.logs[0];
-  assert.deepEqual(cells, [log.timestamp, log.client, log.method, (log.payload_bytes / 1024).toFixed(1) + ' KB',
+  assert.deepEqual(cells, [log.timestamp.replace(/^\d{4}-\d\d-\d\d/, (day) => dmy(day)), log.client, log.method, (log.payload_bytes / 1024).toFixed(1) + ' KB',
     String(log.vouchers_imported), 'SUCCESS', log.message]);
   await shot('bridge');
   assertNoPageProblems(assert, env.browser);
@@ -201,7 +202,7 @@ test('GST view equals the API; the GSTR-1 download is GSTR1_Export.json and pars
   const gstr3b = (await apiJson('GET', '/api/reports/gstr3b?company_id=1')).data;
   await page.waitForFunction(() => document.querySelectorAll('#gstr3b-tables table').length === 2);
   assert.equal(await text('gst-preview'), JSON.stringify(gstr1, null, 2));
-  const money = (v) => '₹' + Number(v).toFixed(2);
+  const money = inr;
   const o = gstr3b.table_3_1.outward_taxable_supplies;
   const itc = gstr3b.table_4_itc.all_other_itc;
   assert.ok(o.total_taxable_value > 0, 'the imported sales make the outward figures');
@@ -219,35 +220,114 @@ test('GST view equals the API; the GSTR-1 download is GSTR1_Export.json and pars
   const saved = join(tmp, 'gstr1.json');
   await download.saveAs(saved);
   assert.deepEqual(JSON.parse(readFileSync(saved, 'utf8')), gstr1);
+
+  // The return-month chooser: every month with vouchers, newest first, the
+  // newest chosen; an older month drives the preview, GSTR-3B and the
+  // download alike, even once a newer month's invoices exist.
+  const { periods } = (await apiJson('GET', '/api/gst/periods?company_id=1')).data;
+  const options = await page.locator('#gst-period option').evaluateAll((os) => os.map((o) => [o.value, o.textContent]));
+  const months = ['January', 'February', 'March', 'April', 'May', 'June', 'July', 'August', 'September', 'October',
+    'November', 'December'];
+  assert.deepEqual(options, periods.map((p) => [p.fp, months[Number(p.fp.slice(0, 2)) - 1] + ' ' + p.fp.slice(2)]));
+  assert.equal(await page.locator('#gst-period').inputValue(), periods[0].fp);
+  assert.equal(gstr1.fp, periods[0].fp);
+  const older = (await apiJson('POST', '/api/vouchers?company_id=1', {
+    voucher_type: 'Sales', voucher_number: 'GST-OLD-1', date: '2026-04-20', is_invoice: true, total_amount: 1050,
+    party_ledger_id: (await apiJson('GET', '/api/ledgers?company_id=1')).data.find((l) => l.name === 'Cash').id,
+    entries: [
+      { ledger_id: (await apiJson('GET', '/api/ledgers?company_id=1')).data.find((l) => l.name === 'Cash').id, amount: 1050, is_debit: true },
+      { ledger_id: (await apiJson('GET', '/api/ledgers?company_id=1')).data.find((l) => l.name === 'Sales Account (18% GST)').id, amount: 1000, is_debit: false },
+      { ledger_id: (await apiJson('GET', '/api/ledgers?company_id=1')).data.find((l) => l.name === 'CGST').id, amount: 25, is_debit: false },
+      { ledger_id: (await apiJson('GET', '/api/ledgers?company_id=1')).data.find((l) => l.name === 'SGST').id, amount: 25, is_debit: false },
+    ],
+  }));
+  assert.equal(older.status, 200, JSON.stringify(older.data));
+  await page.evaluate(() => loadGstScreen());
+  assert.equal(await page.locator('#gst-period').inputValue(), periods[0].fp);
+  await page.locator('#gst-period').selectOption('042026');
+  const march = (await apiJson('GET', '/api/export/gst-json?company_id=1&period=042026')).data;
+  await page.waitForFunction((t) => document.getElementById('gst-preview').textContent === t, JSON.stringify(march, null, 2));
+  assert.equal(march.fp, '042026');
+  // 1000.00 at 5 %: CGST 25.00 + SGST 25.00, in B2CS at the exact rate.
+  assert.ok(march.b2cs.some((r) => r.rt === 5 && r.camt >= 25 && r.pos === '07'), JSON.stringify(march.b2cs));
+  const april3b = (await apiJson('GET', '/api/reports/gstr3b?company_id=1&period=042026')).data;
+  await page.waitForFunction((v) => document.querySelector('#gstr3b-tables td:nth-child(2)').textContent === v,
+    inr(april3b.table_3_1.outward_taxable_supplies.total_taxable_value));
+  assert.match(await text('gst-to-fix'), /no item lines/);
+  const [marchDownload] = await Promise.all([
+    page.waitForEvent('download'),
+    page.getByRole('button', { name: '📥 Download GSTR-1 JSON' }).click(),
+  ]);
+  await marchDownload.saveAs(join(tmp, 'gstr1-march.json'));
+  assert.deepEqual(JSON.parse(readFileSync(join(tmp, 'gstr1-march.json'), 'utf8')), march);
   assertNoPageProblems(assert, env.browser);
 });
 
-test('e-way bill: both prompts dismissed send the defaults; the dialog shows the reply and downloads EWB_<docNo>.json', async () => {
+test('e-way bill: the prompts start empty; a bill the books cannot fill is refused with what to fill in; a full one shows and downloads', async () => {
   const sale = (await apiJson('GET', '/api/reports/daybook?company_id=1')).data.find((v) => v.voucher_number === 'SALES-XML-99');
   assert.ok(sale, 'the sample sale is in the books');
-  const prompts = [];
-  page.on('dialog', (d) => prompts.push([d.type(), d.message(), d.defaultValue()]));
-  const requested = page.waitForRequest((r) => r.url().includes('/api/gst/eway-bill'));
+  const answer = (answers) => page.evaluate((a) => {
+    window.__asked = [];
+    window.prompt = (message, initial) => { window.__asked.push([message, initial]); return a.shift(); };
+  }, answers);
+  const asked = () => page.evaluate(() => window.__asked);
+  const requests = [];
+  page.on('request', (r) => { if (r.url().includes('/api/gst/eway-bill')) requests.push(r.url()); });
+
+  // Dismissing the first prompt makes no bill.
+  await answer([null]);
   await page.evaluate((id) => generateEWayBill(id), sale.id);
-  const url = new URL((await requested).url());
-  assert.equal(url.searchParams.get('id'), String(sale.id));
-  assert.equal(url.searchParams.get('vehicle_no'), 'DL-01-AB-1234');
-  assert.equal(url.searchParams.get('trans_distance'), '100');
-  assert.equal(url.searchParams.get('company_id'), '1');
-  assert.deepEqual(prompts, [
-    ['prompt', 'Enter Transport Vehicle Number (e.g. DL-01-AB-1234):', 'DL-01-AB-1234'],
-    ['prompt', 'Enter Approximate Distance in KM:', '100'],
-  ]);
-  dropExpectedProblems(/unexpected browser dialog: prompt/);
+  assert.deepEqual(await asked(), [['Vehicle number (may be left empty and given later):', '']]);
+  assert.equal(requests.length, 0);
+
+  // The imported sale names no item lines and its party has no PIN code:
+  // refused with the list, nothing made up.
+  await answer(['', '25']);
+  await clearToasts();
+  await page.evaluate((id) => generateEWayBill(id), sale.id);
+  assert.deepEqual(await asked(), [['Vehicle number (may be left empty and given later):', ''], ['Approximate distance in km:', '']]);
+  const refusal = (await apiJson('GET', `/api/gst/eway-bill?id=${sale.id}&vehicle_no=&trans_distance=25`)).data;
+  assert.ok(refusal.missing.length > 0);
+  assert.equal(await waitForToast('e-Way Bill not made.'), 'e-Way Bill not made. ' + refusal.error);
+  dropExpectedProblems(/eway-bill\S* -> 400/);
+
+  // A buyer with an address and PIN code, a sale of goods.
+  const { data: ledgers } = await apiJson('GET', '/api/ledgers?company_id=1');
+  const { data: items } = await apiJson('GET', '/api/items?company_id=1');
+  const id = (name) => ledgers.find((l) => l.name === name).id;
+  const buyer = await apiJson('POST', '/api/ledgers?company_id=1', {
+    name: 'Pune Traders', group_id: ledgers.find((l) => l.name === 'Dhanvek Stores Delhi').group_id,
+    gstin: '27AABCP1234P1Z3', address: '12 FC Road, Pune', pincode: '411004', registration_type: 'Regular' });
+  assert.equal(buyer.status, 200, JSON.stringify(buyer.data));
+  const goods = await apiJson('POST', '/api/vouchers?company_id=1', {
+    voucher_type: 'Sales', voucher_number: 'EWB-1', date: '2026-05-12', party_ledger_id: buyer.data.id, is_invoice: true,
+    total_amount: 1416,
+    entries: [{ ledger_id: buyer.data.id, amount: 1416, is_debit: true, bill_ref_type: 'New Ref' },
+      { ledger_id: id('Sales Account (18% GST)'), amount: 1200, is_debit: false, bill_ref_type: 'New Ref' },
+      { ledger_id: id('IGST'), amount: 216, is_debit: false, bill_ref_type: 'New Ref' }],
+    inventory: [{ stock_item_id: items[0].id, quantity: 2, rate: 600, amount: 1200, discount_pct: 0 }],
+  });
+  assert.equal(goods.status, 200, JSON.stringify(goods.data));
+  await answer(['MH12AB1234', '1450']);
+  await page.evaluate((v) => generateEWayBill(v), goods.data.id);
   await page.waitForFunction(() => document.getElementById('ewaybill-modal').classList.contains('open'));
-  const reply = (await apiJson('GET', `/api/gst/eway-bill?id=${sale.id}&vehicle_no=DL-01-AB-1234&trans_distance=100`)).data;
+  const url = new URL(requests[requests.length - 1]);
+  assert.equal(url.searchParams.get('id'), String(goods.data.id));
+  assert.equal(url.searchParams.get('vehicle_no'), 'MH12AB1234');
+  assert.equal(url.searchParams.get('trans_distance'), '1450');
+  assert.equal(url.searchParams.get('company_id'), '1');
+  const reply = (await apiJson('GET', `/api/gst/eway-bill?id=${goods.data.id}&vehicle_no=MH12AB1234&trans_distance=1450`)).data;
   const bill = reply.billLists[0];
-  assert.equal(await text('ewb-doc-no'), bill.docNo);
-  assert.equal(await text('ewb-doc-date'), bill.docDate);
-  assert.equal(await text('ewb-from-gstin'), bill.fromGstin || '-');
-  assert.equal(await text('ewb-to-gstin'), bill.toGstin || '-');
-  assert.equal(await text('ewb-total-value'), '₹' + Number(bill.totInvValue).toFixed(2));
-  assert.equal(await text('ewb-transport'), `${bill.transDistance} KM (Vehicle: DL-01-AB-1234)`);
+  assert.equal(bill.toPincode, 411004);
+  assert.equal(bill.toStateCode, 27);
+  assert.equal(bill.igstValue, 216);
+  assert.equal(bill.itemList[0].productName, items[0].name);
+  assert.equal(await text('ewb-doc-no'), 'EWB-1');
+  assert.equal(await text('ewb-doc-date'), '12/05/2026');
+  assert.equal(await text('ewb-from-gstin'), bill.fromGstin);
+  assert.equal(await text('ewb-to-gstin'), '27AABCP1234P1Z3');
+  assert.equal(await text('ewb-total-value'), '₹1,416.00');
+  assert.equal(await text('ewb-transport'), '1450 KM (Vehicle: MH12AB1234)');
   assert.deepEqual(JSON.parse(await page.locator('#ewb-json-text').inputValue()), reply);
   await shot('eway');
   const [download] = await Promise.all([

@@ -64,6 +64,19 @@ export function readSheet(page) {
   });
 }
 
+// The printed tax table (per rate, or per HSN code and rate) once the
+// voucher's supplies have come from the server: its head and its rows.
+export async function readTaxTable(page) {
+  await page.waitForFunction(() => document.querySelector('#invoice-preview-container .invoice-tax-table'));
+  return page.evaluate(() => {
+    const table = document.querySelector('#invoice-preview-container .invoice-tax-table');
+    return {
+      head: [...table.querySelectorAll('th')].map((c) => c.textContent),
+      rows: [...table.querySelectorAll('tbody tr')].map((r) => [...r.cells].map((c) => c.textContent)),
+    };
+  });
+}
+
 // zbarimg's reading of the first QR code on the sheet, or null.
 export async function decodeSheetQr(page) {
   const png = await page.locator('#invoice-preview-container .invoice-qr-wrap-svg svg').first().screenshot();

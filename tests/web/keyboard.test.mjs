@@ -120,9 +120,9 @@ test('the dispatcher: quit keys, Esc chain, Alt menus, Ctrl+N, F2 and F3, keybin
   await page.evaluate(() => { toggleCalculator(); loadKeybinds(); });
 
   // Gateway letters: plain keys only, and the browser keeps its shortcuts.
-  assert.equal(await pressSynthetic(page, { key: 'p', code: 'KeyP', ctrlKey: true }), false);
+  assert.equal(await pressSynthetic(page, { key: 'u', code: 'KeyU', ctrlKey: true }), false);
   assert.equal(await pressSynthetic(page, { key: 'c', code: 'KeyC', metaKey: true }), false);
-  assert.equal(await pressSynthetic(page, { key: 'd', code: 'KeyD', altKey: true }), false);
+  assert.equal(await pressSynthetic(page, { key: 'q', code: 'KeyQ', altKey: true }), false);
   assert.deepEqual(await visibleViews(page), ['view-gateway']);
   assert.equal(await pressSynthetic(page, { key: 'v', code: 'KeyV' }), false);
   assert.deepEqual(await calls(page), [['openVoucherModal', 'Sales']]);
@@ -130,12 +130,17 @@ test('the dispatcher: quit keys, Esc chain, Alt menus, Ctrl+N, F2 and F3, keybin
   assert.deepEqual(await visibleViews(page), ['view-daybook']);
   await page.keyboard.press('a');
   assert.deepEqual(await visibleViews(page), ['view-daybook'], 'letters act at the gateway only');
+  await page.keyboard.press('Control+g');
+  assert.deepEqual(await visibleViews(page), ['view-gateway']);
+  // F1 is the help menu, not the gateway.
   await page.keyboard.press('F1');
+  assert.deepEqual(await openMenus(page), ['ribbon-help']);
   assert.deepEqual(await visibleViews(page), ['view-gateway']);
-  // F3 with any modifier is the company selection, before the keybinds.
-  await page.keyboard.press('Alt+F3');
-  assert.deepEqual(await calls(page), [['openSelectCompanyModal']]);
-  assert.deepEqual(await visibleViews(page), ['view-gateway']);
+  // An open menu takes the letters beside its entries.
+  await page.keyboard.press('h');
+  assert.deepEqual(await openDialogs(page), ['shortcuts-modal']);
+  assert.deepEqual(await openMenus(page), []);
+  await page.keyboard.press('Escape');
   await page.keyboard.press('Alt+l');
   assert.deepEqual(await visibleViews(page), ['view-audittrail']);
 
@@ -152,7 +157,7 @@ test('keybind capture with conflict swap, unbind, defaults and persistence acros
   await freshGateway(page);
   const chip = (action) => page.locator(`.keybind-chip[data-action="${action}"]`);
   await page.keyboard.press('F12');
-  assert.equal(await page.locator('.keybind-row').count(), 24);
+  assert.equal(await page.locator('.keybind-row').count(), 39);
   assert.equal(await chip('calculator').textContent(), 'Ctrl+N');
 
   await chip('calculator').click();
@@ -176,13 +181,13 @@ test('keybind capture with conflict swap, unbind, defaults and persistence acros
   // Esc ends a capture without a change and keeps the dialog open.
   await chip('daybook').click();
   await page.keyboard.press('Escape');
-  assert.equal(await chip('daybook').textContent(), 'F3');
+  assert.equal(await chip('daybook').textContent(), 'Alt+D');
   assert.deepEqual(await openDialogs(page), ['settings-modal']);
   // Closing the dialog ends a capture: the next key is the page's again.
   await chip('daybook').click();
   await page.getByRole('button', { name: 'Close', exact: true }).click();
   await page.keyboard.press('F12');
-  assert.equal(await chip('daybook').textContent(), 'F3');
+  assert.equal(await chip('daybook').textContent(), 'Alt+D');
   assert.deepEqual(await openDialogs(page), ['settings-modal']);
   await page.locator('.keybind-row[data-action="audit_trail"] .keybind-unbind').click();
   assert.equal(await chip('audit_trail').textContent(), 'None');
@@ -272,6 +277,120 @@ test('theme and accent from the settings', async () => {
     theme: document.documentElement.dataset.theme,
   }));
   assert.deepEqual(look, { primary: '#059669', accent: '#059669', theme: 'dark' });
+  await page.evaluate(() => localStorage.clear());
+  assertNoPageProblems(assert, env.browser);
+});
+
+// What the page calls when a key label's element is used, in order.
+const EFFECTS = ['openView', 'openVoucherModal', 'setMode', 'toggleRibbonMenu', 'openSettingsModal', 'openPeriodModal',
+  'openSelectCompanyModal', 'shutActiveCompany', 'toggleLeftPanel', 'openSelectVoucherTypeModal', 'openNewLedgerModal',
+  'openBackupCompanyModal', 'openRestoreCompanyModal', 'openDataIntegrityModal', 'openSplitCompanyModal',
+  'printCurrentScreen', 'toggleCalculator', 'submitVoucher', 'focusGoToBox', 'exportCurrentViewToExcel'];
+
+// A label's key as the page writes it ("Ctrl+Shift+E") as Playwright presses it.
+const pressable = (combo) => combo.replace(/^Ctrl\+/, 'Control+').replace(/\+Ctrl\+/, '+Control+')
+  .replace(/(^|\+)([A-Z])$/, (m, sep, letter) => sep + letter.toLowerCase());
+
+// Every element showing a key: the key it shows, and what using it does
+// (the click of the button or entry it sits in; for a dialog or pane
+// title, that dialog or pane).
+const keyLabels = (page) => page.evaluate(() => [...document.querySelectorAll('[data-key-action]')].map((node, index) => {
+  const key = node.dataset.keyTitle !== undefined ? (/\(([^)]+)\)$/.exec(node.title) || [])[1]
+    : node.textContent.replace(/^\(\+? ?/, '').replace(/\)$/, '');
+  const clickable = node.closest('[onclick], button, .dropdown-entry');
+  const dialog = node.closest('.modal-overlay');
+  return { index, key, action: node.dataset.keyAction, text: (clickable || node.parentElement).textContent.trim().slice(0, 40),
+    clickable: !!clickable && !(dialog && clickable.closest('.modal-head')), dialog: dialog ? dialog.id : null,
+    pane: node.closest('#integrated-calculator-pane') ? 'calculator' : null, typeBar: !!node.closest('#modal-type-buttons') };
+}));
+
+test('every key label does what its button, entry or dialog does, and a remapped key changes every label', async () => {
+  const page = await openBootedPage(env.browser);
+  await freshGateway(page);
+  await page.evaluate(() => openVoucherModal('Sales'));
+  await page.evaluate(() => closeModal('voucher-modal'));
+  const labels = await keyLabels(page);
+  assert.ok(labels.length >= 40, `${labels.length} labels`);
+  for (const label of labels) assert.ok(label.key, `${label.text}: shows a key`);
+
+  // Buttons and entries: the key calls what the click calls.
+  await recordCalls(page, EFFECTS);
+  const clickables = labels.filter((l) => l.clickable && !l.typeBar && l.action !== 'save_voucher');
+  assert.ok(clickables.length >= 30, `${clickables.length} buttons and entries`);
+  for (const label of clickables) {
+    await page.evaluate((i) => { document.querySelectorAll('[data-key-action]')[i].closest('[onclick], button, .dropdown-entry').click(); }, label.index);
+    const clicked = (await calls(page))[0];
+    await page.evaluate(() => { if (document.activeElement) document.activeElement.blur(); });
+    await page.keyboard.press(pressable(label.key));
+    const pressed = (await calls(page))[0];
+    assert.ok(pressed, `${label.key} (${label.text}) did nothing`);
+    assert.deepEqual(pressed, clicked.slice(0, pressed.length), `${label.key} (${label.text})`);
+  }
+  // The voucher dialog's type bar: each key opens its own type.
+  const bar = await page.evaluate(() => [...document.querySelectorAll('#modal-type-buttons .vch-type-btn')]
+    .filter((b) => b.querySelector('[data-key-action]')).map((b) => [b.querySelector('[data-key-action]').textContent, b.dataset.type]));
+  assert.ok(bar.length >= 12);
+  for (const [key, type] of bar) {
+    await page.keyboard.press(pressable(key));
+    assert.deepEqual(await calls(page), [['openVoucherModal', type]], key);
+  }
+  await page.evaluate(() => loadKeybinds());
+  await page.reload();
+  await waitForBoot(page);
+
+  // Dialog and pane titles: the key opens that dialog or pane.
+  const titles = labels.filter((l) => !l.clickable && (l.dialog || l.pane) && l.dialog !== 'voucher-modal');
+  assert.deepEqual(titles.map((l) => l.dialog || l.pane).sort(),
+    ['calculator', 'ledger-modal', 'period-modal', 'select-company-modal', 'settings-modal']);
+  for (const label of titles) {
+    await page.keyboard.press(pressable(label.key));
+    if (label.pane) assert.equal(await calculatorShown(page), true, label.key);
+    else await page.waitForFunction((id) => document.getElementById(id).classList.contains('open'), label.dialog);
+    await page.keyboard.press('Escape');
+    await page.evaluate(() => { document.querySelectorAll('.modal-overlay.open').forEach((d) => d.classList.remove('open')); openView('gateway'); });
+  }
+  // Ctrl+A saves the open voucher dialog (its button says so) and selects
+  // text elsewhere.
+  await page.evaluate(() => openVoucherModal('Sales'));
+  assert.equal(await page.locator('#vch-save-btn').textContent(), 'Accept & Save (Ctrl+A)');
+  await recordCalls(page, ['submitVoucher']);
+  await page.keyboard.press('Control+a');
+  assert.deepEqual(await calls(page), [['submitVoucher']]);
+  await page.evaluate(() => closeModal('voucher-modal'));
+  assert.equal(await pressSynthetic(page, { key: 'a', code: 'KeyA', ctrlKey: true }), false);
+
+  // A key taken away from one action and given to another, through the
+  // settings list: the buttons, the sheet, the list and the dispatcher agree.
+  await page.reload();
+  await waitForBoot(page);
+  await page.keyboard.press('F12');
+  await page.locator('.keybind-chip[data-action="dashboard"]').click();
+  await page.keyboard.press('Control+Shift+Y');
+  await page.locator('.keybind-chip[data-action="contra"]').click();
+  await page.keyboard.press('Alt+F11');
+  assert.equal(await page.locator('.keybind-chip[data-action="dashboard"]').textContent(), 'Ctrl+Shift+Y');
+  await page.getByRole('button', { name: '💾 Save & Apply' }).click();
+  assert.equal(await page.locator('#btn-mode-dashboard').textContent(), '📊 Dashboard (Ctrl+Shift+Y)');
+  assert.equal(await page.locator('#bottom-bar button', { hasText: 'Contra' }).textContent(), 'Alt+F11Contra');
+  await page.evaluate(() => openShortcutsModal());
+  const sheet = await page.locator('#shortcuts-list tr').evaluateAll((rows) => rows.map((r) => [r.cells[0].textContent, r.cells[1].textContent]));
+  assert.ok(sheet.some(([k, t]) => k === 'Ctrl+Shift+Y' && t === 'Executive Dashboard'), JSON.stringify(sheet));
+  assert.ok(sheet.some(([k, t]) => k === 'Alt+F11' && t === 'Contra Voucher'));
+  assert.ok(!sheet.some(([k]) => k === 'F4'));
+  await page.keyboard.press('Escape');
+  await page.keyboard.press('Control+Shift+Y');
+  assert.deepEqual(await visibleViews(page), ['view-dashboard']);
+  await recordCalls(page, ['openVoucherModal']);
+  await page.keyboard.press('F4');
+  await page.keyboard.press('Alt+F11');
+  assert.deepEqual(await calls(page), [['openVoucherModal', 'Contra']]);
+  await page.evaluate(() => openSelectVoucherTypeModal());
+  assert.equal(await page.locator('#vchtype-items-list .vchtype-row', { hasText: 'Contra' }).locator('.badge').textContent(), 'Alt+F11');
+  // A key the page keeps for itself is refused.
+  await page.evaluate(() => { closeModal('select-vchtype-modal'); openSettingsModal(); });
+  await page.locator('.keybind-chip[data-action="sales"]').click();
+  await page.keyboard.press('Alt+K');
+  assert.equal(await page.locator('.keybind-chip[data-action="sales"]').textContent(), 'F8');
   await page.evaluate(() => localStorage.clear());
   assertNoPageProblems(assert, env.browser);
 });

@@ -56,7 +56,7 @@ test('a ledger created while a voucher is open becomes its party; names with mar
     .map((id) => [...document.getElementById(id).options].some((o) => o.text === m)), MARKUP), [true, true]);
 
   // A company named like markup, in the selection cards and the chooser.
-  assert.equal((await apiJson('POST', '/api/companies', { name: MARKUP, state: 'Delhi', state_code: '07' })).status, 200);
+  assert.equal((await apiJson('POST', '/api/companies', { name: MARKUP, financial_year_from: '2026-04-01', state: 'Delhi', state_code: '07' })).status, 200);
   await page.evaluate(() => openSelectCompanyModal());
   await page.waitForSelector('#company-list-container .company-card');
   assert.deepEqual(await page.locator('.company-card-name').evaluateAll((nodes) => nodes.map((n) => n.firstChild.textContent)),
@@ -69,6 +69,31 @@ test('a ledger created while a voucher is open becomes its party; names with mar
   assert.equal(await page.locator('img[src="x"]').count(), 0);
   await page.evaluate(() => switchActiveCompany(1));
   await page.waitForFunction(() => activeCompanyId() === 1 && currentLedgers.every((l) => l.company_id === 1));
+  assertNoPageProblems(assert, env.browser);
+});
+
+test('a GSTIN fills the party\'s state and code; a state that contradicts it is refused with the reason', async () => {
+  const page = await openBootedPage(env.browser);
+  await page.evaluate(() => openNewLedgerModal());
+  await page.waitForSelector('#ledger-modal.open');
+  await page.locator('#new-led-name').fill('Karnataka Buyer');
+  await page.locator('#new-led-group').selectOption({ label: 'Sundry Debtors (Assets)' });
+  await page.locator('#new-led-gstin').fill('29aabck1234k1z5');
+  assert.equal(await page.locator('#new-led-state').inputValue(), 'Karnataka');
+  assert.equal(await page.locator('#new-led-statecode').inputValue(), '29');
+  // Put back to the company's state by hand: the server refuses it.
+  await page.locator('#new-led-state').fill('Delhi');
+  await page.locator('#new-led-statecode').fill('07');
+  await page.locator('#ledger-modal button', { hasText: 'Save Ledger' }).click();
+  await waitForToast(page, /State code 07 contradicts the GSTIN, which is registered in Karnataka \(29\)/);
+  assert.equal((await ledgersOf(1)).some((l) => l.name === 'Karnataka Buyer'), false);
+  env.browser.problems.splice(0, env.browser.problems.length,
+    ...env.browser.problems.filter((p) => !/api\/ledgers\S* -> 400/.test(p)));
+  await page.locator('#new-led-gstin').fill('29AABCK1234K1Z5');
+  await page.locator('#ledger-modal button', { hasText: 'Save Ledger' }).click();
+  await waitForToast(page, /Ledger 'Karnataka Buyer' created!/);
+  const stored = (await ledgersOf(1)).find((l) => l.name === 'Karnataka Buyer');
+  assert.deepEqual([stored.gstin, stored.state, stored.state_code], ['29AABCK1234K1Z5', 'Karnataka', '29']);
   assertNoPageProblems(assert, env.browser);
 });
 

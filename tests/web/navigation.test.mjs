@@ -1,7 +1,7 @@
 import { test } from 'node:test';
 import assert from 'node:assert/strict';
 import {
-  startApp, openBootedPage, openPageWithPausedClock, assertNoPageProblems, visibleViews,
+  startApp, openBootedPage, openPageWithPausedClock, assertNoPageProblems, visibleViews, apiJson,
 } from './harness.mjs';
 
 const history = (page) => page.evaluate(() => navigationHistory.slice());
@@ -87,11 +87,29 @@ test('ribbon menus: one open at a time, a second click or a click outside closes
   await page.locator('#gateway-box .gateway-head').click();
   assert.deepEqual(await openMenus(), []);
 
-  // An entry that runs: the share toast; one whose screen is not there yet does nothing.
+  // "Share via WhatsApp" opens the share of the newest voucher with its
+  // message; with no voucher it says so.
+  await page.evaluate(() => { window.__opened = []; window.open = (url) => { window.__opened.push(url); return null; }; });
   await item('ribbon-share').click();
   await page.locator('#ribbon-share .dropdown-entry', { hasText: 'Share via WhatsApp' }).click();
-  assert.equal(await page.locator('#toast-box .toast').first().textContent(), 'WhatsApp Direct Invoice Sharing Ready');
-  assert.equal(await page.locator('#toast-box .toast').first().evaluate((t) => t.style.background), 'rgb(5, 150, 105)');
+  assert.equal(await page.locator('#toast-box .toast').first().textContent(), 'No voucher recorded yet to share');
+  assert.deepEqual(await openMenus(), []);
+  const { data: ledgers } = await apiJson('GET', '/api/ledgers');
+  const idOf = (name) => ledgers.find((l) => l.name === name).id;
+  const party = idOf('Dhanvek Stores Delhi');
+  await apiJson('POST', '/api/vouchers', { company_id: 1, voucher_type: 'Sales', voucher_number: 'WA-7', date: '2026-05-02',
+    party_ledger_id: party, total_amount: 105000, inventory: [], entries: [
+      { ledger_id: party, amount: 105000, is_debit: true }, { ledger_id: idOf('Sales Account (18% GST)'), amount: 105000, is_debit: false }] });
+  await page.evaluate(() => refreshDayBook());
+  await item('ribbon-share').click();
+  await page.locator('#ribbon-share .dropdown-entry', { hasText: 'Share via WhatsApp' }).click();
+  await page.waitForFunction(() => window.__opened.length > 0);
+  const opened = await page.evaluate(() => window.__opened);
+  assert.equal(opened.length, 1);
+  const message = new URL(opened[0]).searchParams.get('text');
+  assert.match(message, /Voucher No:\* WA-7/);
+  assert.match(message, /Date:\* 02-May-2026/);
+  assert.match(message, /Amount:\* ₹1,05,000\.00/);
   assert.deepEqual(await openMenus(), []);
   assertNoPageProblems(assert, env.browser);
 }));
@@ -228,9 +246,9 @@ const GATEWAY_ENTRIES = [
 // Ribbon entries that open a view: menu, entry label, view.
 const RIBBON_VIEW_ENTRIES = [
   ['ribbon-data', 'Restore from Tally XML', 'tallyxml'],
-  ['ribbon-exchange', 'Send for e-Way Bill', 'gstjson'],
-  ['ribbon-exchange', 'Send for e-Invoice (IRN Portal)', 'gstjson'],
-  ['ribbon-exchange', 'Send Payments / Host-to-Host', 'brs'],
+  ['ribbon-exchange', 'e-Way Bill JSON (Day Book: 🚚 e-Way on a Sales voucher)', 'daybook'],
+  ['ribbon-exchange', 'GST Portal JSON (e-Invoice IRN is filed on the portal)', 'gstjson'],
+  ['ribbon-exchange', 'Bank Payments: Reconcile in BRS (no bank link offline)', 'brs'],
   ['ribbon-exchange', 'Bank Reconciliation (BRS)', 'brs'],
   ['ribbon-import', 'Masters (Standard XML)', 'tallyxml'],
   ['ribbon-import', 'Transactions (Standard XML)', 'tallyxml'],

@@ -105,3 +105,17 @@ export async function inEveryLook(browser, shoot) {
   }
   await page.close();
 }
+
+// The page's money form, worked out here with the platform's own Indian
+// grouping: ₹1,05,000.00 and −₹5,000.00.
+export const inr = (value) => {
+  const n = Math.round(Number(value) * 100) / 100;
+  const figure = Math.abs(n).toLocaleString('en-IN', { minimumFractionDigits: 2, maximumFractionDigits: 2 });
+  return (n < 0 ? '\u2212' : '') + '₹' + figure;
+};
+
+// The page's date form: 2026-04-05 -> 05-Apr-2026.
+export const dmy = (iso) => {
+  const [y, m, d] = String(iso).split('-');
+  return `${d}-${['Jan', 'Feb', 'Mar', 'Apr', 'May', 'Jun', 'Jul', 'Aug', 'Sep', 'Oct', 'Nov', 'Dec'][Number(m) - 1]}-${y}`;
+};

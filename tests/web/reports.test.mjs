@@ -4,7 +4,7 @@ import {
   startApp, openBootedPage, apiJson, assertNoPageProblems,
 } from './harness.mjs';
 import {
-  ledgerIds, postVoucher, downloadOf, downloadsDuring, toastTexts, clearToasts, cellTexts, confirmAnswers,
+  ledgerIds, postVoucher, inr, dmy, downloadOf, downloadsDuring, toastTexts, clearToasts, cellTexts, confirmAnswers,
   requestsDuring, dropExpectedRefusals, inEveryLook,
 } from './report_helpers.mjs';
 
@@ -55,9 +55,9 @@ test('day book rows, the type filter without a request, row actions and delete w
   await page.waitForFunction((n) => document.querySelectorAll('#daybook-table-body tr').length === n, dayBook.length);
   const rows = await cellTexts(page, 'daybook-table-body');
   assert.deepEqual(rows.map((r) => r.slice(0, 6)), dayBook.map((v) => [
-    v.date, v.voucher_type, v.voucher_number, v.party_name, v.narration ? v.narration : '-', '₹' + v.amount.toFixed(2),
+    dmy(v.date), v.voucher_type, v.voucher_number, v.party_name, v.narration ? v.narration : '-', inr(v.amount),
   ]));
-  assert.equal(rows.find((r) => r[2] === 'S-1')[5], '₹11800.00');
+  assert.equal(rows.find((r) => r[2] === 'S-1')[5], '₹11,800.00');
 
   // Only Sales rows carry e-Way; every row button does its work.
   const labels = await page.evaluate(() => Object.fromEntries([...document.querySelectorAll('#daybook-table-body tr')].map((tr) =>
@@ -147,13 +147,13 @@ test('the CSV file: byte-order mark, quoted fields, CR LF between lines, no acti
   assert.equal(lines.length, dayBook.length + 1);
   const sale = dayBook.find((v) => v.voucher_number === 'S-1');
   assert.equal(lines[1 + dayBook.indexOf(sale)],
-    `"${sale.date}","Sales","S-1","Dhanvek Stores Delhi","He said ""ok"", paid in two parts","₹11800.00"`);
+    `"${sale.date}","Sales","S-1","Dhanvek Stores Delhi","He said ""ok"", paid in two parts","11800.00"`);
   assert.ok((await toastTexts(page)).includes('Exported DayBook_2026.csv successfully!'));
   assertNoPageProblems(assert, env.browser);
 });
 
 const text = (page, selector) => page.locator(selector).textContent();
-const money = (v) => '₹' + Number(v).toFixed(2);
+const money = inr;
 
 test('the statement views show the figures of their routes', async () => {
   const page = await openBootedPage(env.browser);
@@ -188,7 +188,7 @@ test('the statement views show the figures of their routes', async () => {
   await page.waitForFunction((v) => document.getElementById('os-total-receivable').textContent === v, money(os.total_receivable));
   assert.equal(await text(page, '#os-total-payable'), money(os.total_payable));
   const receivable = os.receivables[0];
-  assert.deepEqual((await cellTexts(page, 'outstandings-table-body'))[0].slice(0, 6), [receivable.date,
+  assert.deepEqual((await cellTexts(page, 'outstandings-table-body'))[0].slice(0, 6), [dmy(receivable.date),
     receivable.voucher_number, receivable.party_name, receivable.group_name, receivable.bill_type, money(receivable.amount)]);
   await page.locator('#btn-tab-pay').click();
   const payables = await cellTexts(page, 'outstandings-table-body');
@@ -225,7 +225,7 @@ test('the statement views show the figures of their routes', async () => {
   assert.deepEqual(badges, ageing.bill_details.map((d) => [d.bucket,
     /^(>90|61-90)/.test(d.bucket) ? 'badge badge-danger' : 'badge badge-primary']));
   const first = ageing.bill_details[0];
-  assert.deepEqual((await cellTexts(page, 'ageing-table-body'))[0].slice(0, 6), [first.date, first.voucher_number,
+  assert.deepEqual((await cellTexts(page, 'ageing-table-body'))[0].slice(0, 6), [dmy(first.date), first.voucher_number,
     first.party_name, first.bucket, first.age_in_days + ' Days', money(first.amount)]);
 
   const audit = await api('/api/audit-trail');
@@ -253,6 +253,39 @@ async function balanceSheetWithGap(page, gap) {
     await route.fulfill({ response, json: sheet });
   });
 }
+
+// The period applied with F2 holds on every report screen that takes one:
+// each asks for it and says it in its header.
+test('the period chosen with F2 applies to every report screen, each showing it', async () => {
+  const page = await openBootedPage(env.browser);
+  await openView(page, 'trialbalance');
+  await page.keyboard.press('F2');
+  await page.locator('#filter-period-from').fill('2026-04-06');
+  await page.locator('#filter-period-to').fill('2026-04-06');
+  const asked = page.waitForRequest((r) => r.url().includes('/api/reports/trial-balance?from=2026-04-06&to=2026-04-06'));
+  await page.getByRole('button', { name: 'Apply Period' }).click();
+  await asked;
+  await page.waitForFunction(() => document.getElementById('report-period-trialbalance').textContent !== '');
+  assert.equal(await text(page, '#report-period-trialbalance'), '📅 06-Apr-2026 to 06-Apr-2026');
+  const { data: tb } = await apiJson('GET', '/api/reports/trial-balance?from=2026-04-06&to=2026-04-06');
+  await page.waitForFunction((v) => document.getElementById('tb-total-dr').textContent === v, money(tb.total_debit));
+
+  const screens = [
+    ['pnl', '/api/reports/pnl', '📅 06-Apr-2026 to 06-Apr-2026'],
+    ['balancesheet', '/api/reports/balance-sheet', '📅 As at 06-Apr-2026'],
+    ['stocksummary', '/api/reports/stock-summary', '📅 06-Apr-2026 to 06-Apr-2026'],
+    ['cashflow', '/api/reports/cash-flow', '📅 06-Apr-2026 to 06-Apr-2026'],
+    ['ratioanalysis', '/api/reports/ratio-analysis', '📅 As at 06-Apr-2026'],
+    ['outstandings', '/api/reports/outstandings', '📅 As at 06-Apr-2026'],
+    ['ageing', '/api/reports/ageing-analysis', '📅 As at 06-Apr-2026'],
+  ];
+  for (const [view, route, label] of screens) {
+    const seen = await requestsDuring(page, route, () => openView(page, view));
+    assert.ok(seen.some((url) => url.includes('from=2026-04-06&to=2026-04-06')), view + ': ' + seen.join(' '));
+    assert.equal(await text(page, '#report-period-' + view), label);
+  }
+  assertNoPageProblems(assert, env.browser);
+});
 
 test('the balance sheet adds the opening difference above a paisa, on the lower side', async () => {
   const page = await openBootedPage(env.browser);
@@ -295,12 +328,12 @@ test('cash flow and ratio figures at their edges: a negative net, a ratio of 1.6
   await replyWith(page, '/api/reports/cash-flow', { cash_inflow: 1000, cash_outflow: 1250, net_cash_flow: -250 });
   await replyWith(page, '/api/reports/ratio-analysis', { current_ratio: 1.6, working_capital: 0, quick_ratio: 0.99 });
   await openView(page, 'cashflow');
-  await page.waitForFunction(() => document.getElementById('cf-net').textContent === '₹-250.00');
+  await page.waitForFunction(() => document.getElementById('cf-net').textContent === '−₹250.00');
   assert.equal(await page.locator('#cf-net').evaluate((c) => getComputedStyle(c).color), 'rgb(239, 68, 68)');
   const net = page.locator('#cf-table-body tr').nth(3).locator('td').nth(3);
-  assert.equal(await net.textContent(), '₹-250.00');
+  assert.equal(await net.textContent(), '−₹250.00');
   assert.equal(await net.evaluate((c) => getComputedStyle(c).color), 'rgb(220, 38, 38)');
-  assert.equal(await page.locator('#cf-table-body tr').nth(2).locator('td').nth(3).textContent(), '-₹1250.00');
+  assert.equal(await page.locator('#cf-table-body tr').nth(2).locator('td').nth(3).textContent(), '−₹1,250.00');
 
   await openView(page, 'ratioanalysis');
   await page.waitForFunction(() => document.getElementById('ratio-current').textContent === '1.60 : 1');

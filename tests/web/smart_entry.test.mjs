@@ -112,7 +112,7 @@ test('the dialog: preview cards, a blank card without an amount, the blocked-cre
   assert.equal(await page.locator('#btn-execute-smart-voucher').isDisabled(), true);
   await page.locator('#smart-prompt-input').pressSequentially('Varnel ji ko 2000 gpay kiya', { delay: 5 });
   assert.deepEqual([await text('nlp-parse-vtype'), await text('nlp-parse-amount'), await text('nlp-parse-party'), await text('nlp-parse-mode')],
-    ['Payment', '₹2000.00', 'Varnel ji', 'State Bank of India']);
+    ['Payment', '₹2,000.00', 'Varnel ji', 'State Bank of India']);
   assert.equal(await page.locator('#btn-execute-smart-voucher').isDisabled(), false);
   // The server's rule engine answers (no service runs): its label and nature.
   await page.waitForFunction(() => document.getElementById('rav-confidence-tag').textContent.startsWith('⚡ Native Fallback'));
@@ -140,7 +140,7 @@ test('the dialog: preview cards, a blank card without an amount, the blocked-cre
   assert.equal(await page.locator('#rav-intelligence-panel').isVisible(), false);
   await page.locator('#smart-sms-input').fill('Rs 5,000.00 debited from A/c ending 1920 on 15-Oct-26 to Torvane India Ltd UPI ref 348271');
   assert.deepEqual([await text('sms-parse-vtype'), await text('sms-parse-amount'), await text('sms-parse-ref'), await text('sms-parse-party')],
-    ['Payment', '₹5000.00', '348271', 'Torvane India Limited']);
+    ['Payment', '₹5,000.00', '348271', 'Torvane India Limited']);
   await page.waitForFunction(() => document.getElementById('rav-intelligence-panel').style.display === 'block');
   await shot('sms');
   await page.keyboard.press('Escape');
@@ -228,10 +228,13 @@ test('posting: this company ledgers, the next free ZV number, one click one vouc
     executeSmartPromptVoucher();
   });
   const toast = await waitForToast('⚡ Gen Z Auto-Created: ');
-  assert.equal(toast, `⚡ Gen Z Auto-Created: Sales ZV/${year}/0008 of ₹10000.00!`);
+  assert.equal(toast, `⚡ Gen Z Auto-Created: Sales ZV/${year}/0008 of ₹10,000.00!`);
   assert.equal(posts.length, 1, posts.join());
   assert.ok(posts[0].includes('company_id=1'));
   await page.waitForFunction(() => !document.getElementById('genz-smart-modal').classList.contains('open'));
+  // The button is given back once the request has settled, which may be a
+  // moment after the dialog closes.
+  await page.waitForFunction(() => !smartPostInFlight);
   assert.equal(await page.locator('#btn-execute-smart-voucher').textContent(), '⚡ Record Voucher Instantly (Enter)');
 
   const sale = (await vouchersOf(1)).find((v) => v.voucher_number === `ZV/${year}/0008`);
@@ -242,14 +245,15 @@ test('posting: this company ledgers, the next free ZV number, one click one vouc
   assert.equal(sale.party_ledger_id, byName('Dhanvek Stores Delhi').id);
   assert.deepEqual(sale.entries.map((e) => [e.ledger_id, e.amount, e.is_debit]),
     [[byName('Dhanvek Stores Delhi').id, 10000, true], [byName('Sales Account (18% GST)').id, 10000, false]]);
-  assert.ok(await page.evaluate((n) => allDayBookItems.some((v) => v.voucher_number === n), `ZV/${year}/0008`));
+  // The page's day-book rows, read again at their next use, hold it.
+  assert.ok(await page.evaluate(async (n) => (await ensureDayBookRows()).some((v) => v.voucher_number === n), `ZV/${year}/0008`));
 
   // Enter in the prompt posts; each voucher type keeps its own series, as
   // the books number them.
   await page.evaluate(() => openSmartEntryModal());
   await page.locator('#smart-prompt-input').fill('Aaj Dhanvek se 1500 mila');
   await page.locator('#smart-prompt-input').press('Enter');
-  assert.equal(await waitForToast('⚡ Gen Z Auto-Created: Receipt'), `⚡ Gen Z Auto-Created: Receipt ZV/${year}/0001 of ₹1500.00!`);
+  assert.equal(await waitForToast('⚡ Gen Z Auto-Created: Receipt'), `⚡ Gen Z Auto-Created: Receipt ZV/${year}/0001 of ₹1,500.00!`);
   const receipt = (await vouchersOf(1)).find((v) => v.voucher_number === `ZV/${year}/0001` && v.voucher_type === 'Receipt');
   assert.deepEqual(receipt.entries.map((e) => [e.ledger_id, e.is_debit]),
     [[byName('Cash').id, true], [byName('Dhanvek Stores Delhi').id, false]]);
@@ -270,7 +274,7 @@ function findBooks(dir) {
 }
 
 test('in another company the ledgers are that company own, and a missing one refuses with its name', async () => {
-  const made = await apiJson('POST', '/api/companies', { name: 'Second Books Pvt Ltd', state: 'Delhi', state_code: '07' });
+  const made = await apiJson('POST', '/api/companies', { name: 'Second Books Pvt Ltd', financial_year_from: '2026-04-01', state: 'Delhi', state_code: '07' });
   assert.equal(made.status, 200, JSON.stringify(made.data));
   const { data: companies } = await apiJson('GET', '/api/companies');
   const second = companies.find((c) => c.name === 'Second Books Pvt Ltd');
@@ -330,5 +334,39 @@ test('quick tiles: the toggle, the stored mode after a reload, and the Smart Bar
   assert.equal(await text('btn-mode-genz-toggle'), '⚡ Quick Tiles');
   assert.equal(await page.locator('#genz-quick-tiles').isVisible(), false);
   assert.equal(await page.evaluate(() => localStorage.getItem('zelvora_genz_mode')), 'false');
+  assertNoPageProblems(assert, env.browser);
+});
+
+// With two banks the text must say which: by an account-number tail the
+// ledger carries, or by its name; an SMS debit from a bank credits that
+// bank, never cash; none named asks instead of guessing.
+test('banks by name or account tail; several and none named asks; the nature from the ledger role', async () => {
+  await page.evaluate(() => {
+    const bankGroup = currentGroups.find((g) => g.name === 'Bank Accounts');
+    currentGroups.push({ id: 99001, name: 'Private Banks', parent_id: bankGroup.id, nature: bankGroup.nature });
+    currentLedgers.push({ id: 99002, company_id: activeCompanyId(), name: 'HDFC Bank', group_id: 99001,
+      group_name: 'Private Banks', account_no: '50100012341920' });
+  });
+  const sms = await page.evaluate(() => parseSmsCommand(
+    'Rs 5,000.00 debited from A/c XX1920 on 15-Oct-26 to Torvane India Ltd UPI ref 348271'));
+  assert.deepEqual([sms.voucherType, sms.paymentMode, sms.moneyLedgerId, sms.bankQuestion], ['Payment', 'HDFC Bank', 99002, '']);
+  const named = await page.evaluate(() => parseSmartCommand('Received 2000 from Dhanvek in HDFC Bank'));
+  assert.deepEqual([named.voucherType, named.paymentMode], ['Receipt', 'HDFC Bank']);
+  const none = await page.evaluate(() => parseSmartCommand('Paid 700 to Torvane India by bank'));
+  assert.equal(none.paymentMode, '');
+  assert.equal(none.bankQuestion, 'Which bank? Name it in the text: State Bank of India / HDFC Bank');
+  const cash = await page.evaluate(() => parseSmartCommand('Paid 300 to Torvane India cash'));
+  assert.equal(cash.paymentMode, 'Cash');
+
+  await page.evaluate(() => openSmartEntryModal());
+  await page.locator('#smart-prompt-input').fill('Paid 700 to Torvane India by bank');
+  await page.waitForFunction(() => document.getElementById('nlp-parse-mode').textContent.startsWith('Which bank?'));
+  assert.equal(await page.locator('#btn-execute-smart-voucher').isDisabled(), true);
+  assert.equal(await text('rav-nature-tag'), 'Nature: Supplier');
+  await page.locator('#smart-prompt-input').fill('Paid 700 to Torvane India from HDFC Bank');
+  await page.waitForFunction(() => document.getElementById('nlp-parse-mode').textContent === 'HDFC Bank');
+  assert.equal(await page.locator('#btn-execute-smart-voucher').isDisabled(), false);
+  await page.keyboard.press('Escape');
+  await page.evaluate(async () => { await loadMasters(); });
   assertNoPageProblems(assert, env.browser);
 });

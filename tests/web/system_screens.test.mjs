@@ -108,6 +108,9 @@ test('backup: the company count, a .zvb download; restore asks first, then bring
     assert.equal(await text('backup-vch-count'), count.total > 0 ? String(count.total) : '-');
     assert.equal(await text('backup-ledger-count'), String(ledgers.length));
     assert.equal(await page.locator('#backup-modal-company-name').inputValue(), (await apiJson('GET', '/api/company')).data.name);
+    // The first thing the dialog says: the file holds every company's books.
+    assert.equal(await page.locator('#backup-company-modal .modal-body > *').first().getAttribute('id'), 'backup-scope-note');
+    assert.match(await text('backup-scope-note'), /every company/);
     await shot('backup');
     const [download] = await Promise.all([
       page.waitForEvent('download'),
@@ -126,6 +129,8 @@ test('backup: the company count, a .zvb download; restore asks first, then bring
     page.on('request', (r) => { if (r.url().includes('/api/backup/restore')) restores.push(r.method()); });
 
     await page.getByText('Restore Company Data (.zvb / .sqlite)').click();
+    assert.equal(await page.locator('#restore-company-modal .modal-body > *').first().getAttribute('id'), 'restore-scope-note');
+    assert.match(await text('restore-scope-note'), /replaces the books of every company/);
     assert.equal(await page.locator('#btn-execute-restore').isDisabled(), true);
     await page.locator('#restore-file-input').setInputFiles(backupPath);
     assert.equal(await text('restore-file-name'), 'books.zvb');
@@ -154,6 +159,10 @@ test('backup: the company count, a .zvb download; restore asks first, then bring
     assert.deepEqual(restores, ['POST']);
     assert.equal((await apiJson('GET', '/api/reports/daybook/count?company_id=1')).data.total, count.total);
     assert.equal(await page.evaluate(() => allDayBookItems.some((v) => v.voucher_number === 'AFTER-BACKUP-1')), false);
+    // The trail records the restore.
+    const trail = (await apiJson('GET', '/api/audit-trail?company_id=1')).data;
+    assert.equal(trail[0].action, 'RESTORE');
+    assert.match(trail[0].details, /every company/);
 
     // Junk is refused with the server's message and the button works again.
     const junkPath = join(tmp, 'junk.zvb');

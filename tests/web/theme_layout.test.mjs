@@ -1,6 +1,8 @@
 import { test, before, after } from 'node:test';
 import assert from 'node:assert/strict';
-import { BASE_URL, startApp, openBootedPage, waitForBoot, assertNoPageProblems } from './harness.mjs';
+import { join } from 'node:path';
+import { ledgerIds, postVoucher } from './report_helpers.mjs';
+import { BASE_URL, startApp, openBootedPage, waitForBoot, assertNoPageProblems, screenshotDir } from './harness.mjs';
 
 let env;
 before(async () => { env = await startApp({ colorScheme: 'light' }); });
@@ -110,5 +112,74 @@ test('growing the window past 860 px closes the drawer and shows the panel again
   await page.setViewportSize({ width: 1100, height: 800 });
   await page.evaluate(() => new Promise((resolve) => requestAnimationFrame(() => resolve())));
   assert.deepEqual(await panel(), { collapsed: true, drawerOpen: false });
+  assertNoPageProblems(assert, env.browser);
+});
+
+// Where the last cell of the first body row ends once its panel is scrolled
+// as far right as it goes, against the window's width; and whether the page
+// itself scrolls sideways.
+const lastColumnReach = (page, bodyId) => page.evaluate((id) => {
+  const body = document.getElementById(id);
+  const row = body.rows[0];
+  const cell = row.cells[row.cells.length - 1];
+  for (let box = body.parentElement; box; box = box.parentElement) box.scrollLeft = box.scrollWidth;
+  return {
+    cellRight: Math.round(cell.getBoundingClientRect().right),
+    cellWidth: Math.round(cell.getBoundingClientRect().width),
+    window: window.innerWidth,
+    pageScrollsSideways: document.documentElement.scrollWidth > window.innerWidth,
+  };
+}, bodyId);
+
+test('on a 390 px phone every register keeps its amounts reachable and voucher fields keep their labels', async () => {
+  const id = await ledgerIds();
+  const party = id['Dhanvek Stores Delhi'];
+  await postVoucher({ type: 'Sales', number: 'PH-1', date: '2026-04-05', party, debit: party,
+    credit: id['Sales Account (18% GST)'], amount: 10500000.5, narration: 'A long narration that a phone has to fit somewhere' });
+  const phone = await env.browser.context.newPage();
+  await phone.setViewportSize({ width: 390, height: 844 });
+  await phone.goto(BASE_URL + '/');
+  await waitForBoot(phone);
+  const shots = screenshotDir();
+  const registers = [
+    ['daybook', 'daybook-table-body', 6],
+    ['trialbalance', 'tb-table-body', 3],
+    ['outstandings', 'outstandings-table-body', 6],
+  ];
+  for (const [view, bodyId, amountColumn] of registers) {
+    await phone.evaluate((v) => openView(v), view);
+    await phone.waitForFunction((id) => {
+      const row = document.getElementById(id).rows[0];
+      return row && row.cells.length > 1;
+    }, bodyId);
+    await phone.screenshot({ path: join(shots, `phone-390-${view}.png`) });
+    const amounts = await phone.evaluate(([id, n]) => [...document.getElementById(id).rows[0].cells].slice(n - 1, n + 1)
+      .map((c) => c.textContent).join(' '), [bodyId, amountColumn]);
+    assert.match(amounts, /₹[\d,]+\.\d\d/, `${view}: the amount columns hold money`);
+    const reach = await lastColumnReach(phone, bodyId);
+    await phone.screenshot({ path: join(shots, `phone-390-${view}-scrolled.png`) });
+    assert.ok(reach.cellWidth > 0 && reach.cellRight <= reach.window, `${view}: the last column scrolls into view (${JSON.stringify(reach)})`);
+    assert.equal(reach.pageScrollsSideways, false, `${view}: only the table's panel scrolls sideways`);
+  }
+
+  await phone.evaluate(() => openView('dashboard'));
+  await phone.waitForFunction(() => document.getElementById('dash-total-sales').textContent !== '₹0.00');
+  await phone.screenshot({ path: join(shots, 'phone-390-dashboard.png') });
+  assert.equal(await phone.evaluate(() => document.documentElement.scrollWidth <= window.innerWidth), true);
+
+  await phone.evaluate(() => openVoucherModal('Sales'));
+  await phone.screenshot({ path: join(shots, 'phone-390-voucher.png') });
+  const unlabelled = await phone.evaluate(() => [...document.querySelectorAll('#voucher-modal input, #voucher-modal select, #voucher-modal textarea')]
+    .filter((field) => field.offsetParent !== null)
+    .filter((field) => {
+      const own = field.closest('label');
+      const text = own ? own.querySelector('.vch-item-label') : null;
+      const shown = text && getComputedStyle(text).display !== 'none' && text.textContent.trim() !== '';
+      const byFor = field.id && document.querySelector('label[for="' + field.id + '"]');
+      return !shown && !(byFor && byFor.offsetParent !== null) && !field.closest('.vch-drcr-line') && field.id !== 'vch-entry-mode';
+    })
+    .map((field) => field.className || field.id));
+  assert.deepEqual(unlabelled, [], 'every shown voucher field has a shown label');
+  await phone.close();
   assertNoPageProblems(assert, env.browser);
 });

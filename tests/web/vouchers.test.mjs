@@ -17,11 +17,11 @@ const PURCHASE = 'Purchase Account (18% GST)';
 
 // type, party, line, tax label, legs.
 const ITEM_CASES = [
-  ['Sales', 'Dhanvek Stores Delhi', { qty: 5, rate: 800 }, 'Output CGST + Output SGST (Multi-Slab):',
+  ['Sales', 'Dhanvek Stores Delhi', { qty: 5, rate: 800 }, 'Output CGST + Output SGST:',
     [['Dhanvek Stores Delhi', 'Dr', 4720], [SALES, 'Cr', 4000], ['CGST', 'Cr', 360], ['SGST', 'Cr', 360]]],
-  ['Sales', 'Torvane India Limited', { qty: 1, rate: 1000 }, 'Output IGST (Multi-Slab) [State: 08 vs 07]:',
+  ['Sales', 'Torvane India Limited', { qty: 1, rate: 1000 }, 'Output IGST:',
     [['Torvane India Limited', 'Dr', 1180], [SALES, 'Cr', 1000], ['IGST', 'Cr', 180]]],
-  ['Credit Note', 'Dhanvek Stores Delhi', { qty: 2, rate: 100 }, 'Output CGST + Output SGST (Multi-Slab):',
+  ['Credit Note', 'Dhanvek Stores Delhi', { qty: 2, rate: 100 }, 'Output CGST + Output SGST:',
     [['Dhanvek Stores Delhi', 'Cr', 236], [SALES, 'Dr', 200], ['CGST', 'Dr', 18], ['SGST', 'Dr', 18]]],
   ['Delivery Note', 'Dhanvek Stores Delhi', { qty: 3, rate: 500 }, 'Tax:',
     [['Dhanvek Stores Delhi', 'Cr', 1500], [PURCHASE, 'Dr', 1500]]],
@@ -43,6 +43,44 @@ test('item-mode vouchers post the party, account and GST legs of their type and 
     assert.equal(stored.inventory.length, 1);
     assert.equal(stored.is_invoice, true);
   }
+  assertNoPageProblems(assert, env.browser);
+});
+
+// Worked by hand: 1000.10 at 5 % is 50.005, so 50.01 (CGST 25.01 + SGST
+// 25.00); 100.10 at 18 % is 18.018, so 18.02 (9.01 + 9.01). Tax 68.03, not
+// the 68.02 of one rounding over the whole; grand total 1100.20 + 68.03.
+test('the dialog rounds the tax once per rate, halves it exactly, and saves the grand total it shows', async () => {
+  const { data: units } = await apiJson('GET', '/api/units');
+  const made = await apiJson('POST', '/api/items', { name: 'Tea Leaves 5', unit_id: units[0].id, hsn_sac: '0902',
+    taxability: 'Taxable', gst_rate: 5, opening_qty: 10, opening_rate: 900, opening_val: 9000 });
+  assert.equal(made.status, 200, JSON.stringify(made.data));
+  const page = await openBootedPage(env.browser);
+  await openVoucher(page, 'Sales');
+  await selectPartyByName(page, 'Dhanvek Stores Delhi');
+  await setItemRow(page, 0, { item: 'Tea Leaves 5', qty: 1, rate: 1000.10 });
+  await page.evaluate(() => addItemRow());
+  await setItemRow(page, 1, { item: RICE, qty: 1, rate: 100.10 });
+  const shown = await page.evaluate(() => ['vch-subtotal', 'vch-tax-val', 'vch-grand-total']
+    .map((id) => document.getElementById(id).textContent));
+  assert.deepEqual(shown, await page.evaluate(() => [money(1100.20), money(68.03), money(1168.23)]));
+  const number = await page.locator('#vch-no').inputValue();
+  await saveVoucherAndWait(page);
+  const stored = await voucherByNumber(number);
+  assert.deepEqual(legsOf(stored, await ledgersOf(1)), [['Dhanvek Stores Delhi', 'Dr', 1168.23], [SALES, 'Cr', 1100.2],
+    ['CGST', 'Cr', 34.02], ['SGST', 'Cr', 34.01]]);
+  assert.equal(stored.total_amount, 1168.23);
+  // The returns read the same figures back, per rate.
+  const supplies = (await apiJson('GET', `/api/gst/supplies?id=${stored.id}`)).data;
+  assert.deepEqual(supplies.rates.map((r) => [r.rate, r.taxable, r.cgst, r.sgst]), [[5, 1000.1, 25.01, 25], [18, 100.1, 9.01, 9.01]]);
+  // The page's rule by itself, across states and for rates of a hundredth.
+  assert.deepEqual(await page.evaluate(() => gstTaxSummary([{ amount: 1000.1, rate: 5 }, { amount: 100.1, rate: 18 },
+    { amount: 999.99, rate: 0.25 }], true)), {
+    lineAmounts: [1000.1, 100.1, 999.99],
+    rates: [{ rate: 0.25, taxable: 999.99, tax: 2.5, igst: 2.5, cgst: 0, sgst: 0 },
+      { rate: 5, taxable: 1000.1, tax: 50.01, igst: 50.01, cgst: 0, sgst: 0 },
+      { rate: 18, taxable: 100.1, tax: 18.02, igst: 18.02, cgst: 0, sgst: 0 }],
+    taxable: 2100.19, tax: 70.53, igst: 70.53, cgst: 0, sgst: 0, total: 2170.72,
+  });
   assertNoPageProblems(assert, env.browser);
 });
 
@@ -93,7 +131,7 @@ test('Dr/Cr payment: the three checks, the cash warning declined and accepted', 
   await answerConfirms(page, [false]);
   await attempt({}, 'Entry aborted: Negative cash balance on Cash');
   const [warning] = await confirmsSeen(page);
-  assert.match(warning, /NEGATIVE CASH \/ BANK BALANCE!\n\nLedger: Cash \(Cash-in-Hand\)\nCurrent Balance: ₹25000\.00\nPayment\/Credit Amount: ₹30000\.00\nResulting Negative Balance: -₹5000\.00/);
+  assert.match(warning, /NEGATIVE CASH \/ BANK BALANCE!\n\nLedger: Cash \(Cash-in-Hand\)\nCurrent Balance: ₹25,000\.00\nPayment\/Credit Amount: ₹30,000\.00\nResulting Negative Balance: −₹5,000\.00/);
   assert.equal((await vouchersOf(1)).length, before, 'nothing posted when declined');
   assert.ok(await page.locator('#voucher-modal.open').count());
 
@@ -103,6 +141,44 @@ test('Dr/Cr payment: the three checks, the cash warning declined and accepted', 
   const stored = await voucherByNumber(number);
   assert.deepEqual(legsOf(stored, await ledgersOf(1)), [['Brenvik Limited', 'Dr', 30000], ['Cash', 'Cr', 30000]]);
   assert.deepEqual(stored.inventory, []);
+  assertNoPageProblems(assert, env.browser);
+});
+
+test('a save sends the voucher and one small read for the warnings; the open day book takes the new row in place', async () => {
+  const page = await openBootedPage(env.browser);
+  const apiCalls = [];
+  page.on('request', (r) => {
+    const url = new URL(r.url());
+    if (url.pathname.startsWith('/api/')) apiCalls.push(r.method() + ' ' + url.pathname);
+  });
+  const saveFrom = async (view) => {
+    await page.evaluate((v) => openView(v), view);
+    await page.waitForTimeout(200);
+    await openVoucher(page, 'Sales');
+    await selectPartyByName(page, 'Dhanvek Stores Delhi');
+    await setItemRow(page, 0, { item: RICE, qty: 1, rate: 50 });
+    const number = await page.locator('#vch-no').inputValue();
+    await page.waitForTimeout(100);
+    apiCalls.length = 0;
+    await saveVoucherAndWait(page);
+    await page.waitForTimeout(300);
+    return number;
+  };
+  // An outward sale: the item's stock is read before the voucher is sent.
+  await saveFrom('gateway');
+  assert.deepEqual(apiCalls, ['GET /api/balances', 'POST /api/vouchers', 'GET /api/company/stats']);
+
+  // Over the day book, the new voucher joins the list without the list
+  // being read again.
+  await page.evaluate(() => openView('daybook'));
+  await page.waitForFunction(() => dayBookRowsFresh);
+  const number = await saveFrom('daybook');
+  assert.deepEqual(apiCalls, ['GET /api/balances', 'POST /api/vouchers', 'GET /api/company/stats']);
+  const { data: rows } = await apiJson('GET', '/api/reports/daybook?limit=-1');
+  const shown = await page.evaluate(() => allDayBookItems);
+  assert.deepEqual(shown.map((r) => [r.id, r.voucher_number, r.party_name, r.amount, r.date]),
+    rows.map((r) => [r.id, r.voucher_number, r.party_name, r.amount, r.date]));
+  assert.equal(await page.locator('#daybook-table-body tr', { hasText: number }).count(), 1);
   assertNoPageProblems(assert, env.browser);
 });
 
@@ -199,7 +275,8 @@ test('the type bar marks one type, the chooser filters and opens, and its Esc cl
     (spans) => spans.map((s) => s.firstChild.textContent.trim()));
   assert.equal((await names()).length, 22);
   await page.locator('#vchtype-search-input').fill('F5');
-  assert.deepEqual(await names(), ['Payment', 'Debit Note', 'Rejections Out', 'Attendance']);
+  // The keys beside the types are the ones that open them (no key, no label).
+  assert.deepEqual(await names(), ['Payment', 'Debit Note', 'Rejections Out']);
   await page.locator('#vchtype-search-input').fill('inventory');
   assert.equal((await names()).length, 6);
   await page.locator('#vchtype-search-input').fill('zzz');
@@ -289,5 +366,82 @@ test('screenshots of the voucher dialog: item and Dr/Cr, light and dark, narrow'
   await page.screenshot({ path: join(dir, 'voucher-type-chooser.png') });
   await page.evaluate(() => { closeModal('select-vchtype-modal'); setThemeMode('light'); setMode('excel'); });
   await page.screenshot({ path: join(dir, 'excel-grid.png') });
+  assertNoPageProblems(assert, env.browser);
+});
+
+// A voucher of one rice line at `rate`, posted behind the page's back.
+async function postRiceLine(company, type, number, date, rate, partyName, accountName) {
+  const ledgers = await ledgersOf(company);
+  const id = (n) => ledgers.find((l) => l.name === n).id;
+  const { data: items } = await apiJson('GET', '/api/items?company_id=' + company);
+  const rice = items.find((s) => s.name === RICE);
+  const sale = type === 'Sales';
+  const posted = await apiJson('POST', '/api/vouchers', {
+    company_id: company, voucher_type: type, voucher_number: number, date, party_ledger_id: id(partyName), total_amount: rate,
+    entries: [{ ledger_id: id(partyName), amount: rate, is_debit: sale }, { ledger_id: id(accountName), amount: rate, is_debit: !sale }],
+    inventory: [{ stock_item_id: rice.id, item_name: RICE, quantity: 1, rate, amount: rate, gst_rate: 0 }],
+  });
+  assert.equal(posted.status, 200, JSON.stringify(posted.data));
+}
+
+test('the voucher dialog guesses nothing: no party, its own account list, known rates only, empty batch', async () => {
+  // Dated as the newest voucher and posted last, so they are the newest of their kind.
+  const page = await openBootedPage(env.browser);
+  const company = await page.evaluate(() => activeCompanyId());
+  const newest = (await vouchersOf(company)).map((v) => v.date).sort().at(-1);
+  await postRiceLine(company, 'Sales', 'RATE-S1', newest, 777, 'Dhanvek Stores Delhi', SALES);
+  await postRiceLine(company, 'Purchase', 'RATE-P1', newest, 555, 'Torvane India Limited', PURCHASE);
+  const dialog = () => page.evaluate(() => {
+    const account = document.getElementById('vch-account-select');
+    const row = document.querySelector('#vch-item-rows .vch-item-row');
+    return {
+      party: document.getElementById('vch-party-select').value,
+      accountLabel: document.getElementById('vch-account-label').textContent,
+      accounts: [...account.options].map((o) => o.text),
+      account: account.options[account.selectedIndex]?.text,
+      batch: row.querySelector('.item-batch').value,
+      expiry: row.querySelector('.item-expiry').value,
+      rate: row.querySelector('.item-rate').value,
+    };
+  });
+  const accountsOf = (group) => page.evaluate((g) => {
+    const family = groupFamily(g);
+    return currentLedgers.filter((l) => family.has(l.group_name)).map((l) => l.name);
+  }, group);
+
+  await openVoucher(page, 'Sales');
+  await setItemRow(page, 0, { item: RICE });
+  await page.waitForFunction(() => document.querySelector('#vch-item-rows .item-rate').value !== '');
+  const salesAccounts = await accountsOf('Sales Accounts');
+  assert.deepEqual(await dialog(), { party: '', accountLabel: 'Sales Ledger', accounts: salesAccounts, account: salesAccounts[0],
+    batch: '', expiry: '', rate: '777' });
+  // Saving without a party is refused; nothing is guessed for it.
+  await page.locator('#vch-save-btn').click();
+  await waitForToast(page, /choose the party ledger/);
+  assert.equal(await page.locator('#voucher-modal').evaluate((d) => d.classList.contains('open')), true);
+  await page.evaluate(() => closeModal('voucher-modal'));
+
+  await openVoucher(page, 'Purchase');
+  await setItemRow(page, 0, { item: RICE });
+  await page.waitForFunction(() => document.querySelector('#vch-item-rows .item-rate').value === '555');
+  const purchaseAccounts = await accountsOf('Purchase Accounts');
+  assert.deepEqual(await dialog(), { party: '', accountLabel: 'Purchase Ledger', accounts: purchaseAccounts,
+    account: purchaseAccounts[0], batch: '', expiry: '', rate: '555' });
+  await selectPartyByName(page, 'Dhanvek Stores Delhi');
+  assert.equal(await page.locator('#vch-tax-label').textContent(), 'Input CGST + Input SGST:');
+  await selectPartyByName(page, 'Torvane India Limited');
+  assert.equal(await page.locator('#vch-tax-label').textContent(), 'Input IGST:');
+  assert.doesNotMatch(await page.locator('#voucher-modal').innerText(), /\[State|Multi-Slab/);
+  // A rate typed by hand stays when the type changes; a proposed one follows it.
+  await page.locator('#modal-type-buttons .vch-type-btn', { hasText: 'Sales' }).first().click();
+  assert.equal(await page.locator('#vch-item-rows .item-rate').inputValue(), '777');
+  await page.locator('#vch-item-rows .item-rate').fill('600');
+  await page.locator('#modal-type-buttons .vch-type-btn', { hasText: 'Purchase' }).click();
+  assert.equal(await page.locator('#vch-item-rows .item-rate').inputValue(), '600');
+  await page.evaluate(() => closeModal('voucher-modal'));
+
+  // The rates a stock item can carry: every GST rate in use.
+  const rates = await page.locator('#new-item-gstrate option').evaluateAll((o) => o.map((x) => x.value));
+  assert.deepEqual(rates, ['0', '0.1', '0.25', '1.5', '3', '5', '6', '7.5', '12', '18', '28']);
   assertNoPageProblems(assert, env.browser);
 });

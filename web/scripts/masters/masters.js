@@ -1,0 +1,150 @@
+// The company card and the master caches, with the selects built from them.
+
+// The company chosen last (companies.js keeps it), company 1 when that one
+// is gone.
+async function loadCompany() {
+  try {
+    let company;
+    try {
+      company = await apiGet('/api/company?company_id=' + storedCompanyId());
+    } catch (e) {
+      company = await apiGet('/api/company');
+    }
+    setActiveCompany(company);
+    const live = byId('ctx-live-date');
+    if (live) {
+      const label = document.createElement('b');
+      label.textContent = 'CURRENT DATE:';
+      const weekday = new Date().toLocaleDateString('en-GB', { weekday: 'long' });
+      const today = weekday + ', ' + formatDate(localTodayIso());
+      live.replaceChildren(label, document.createTextNode(' ' + today));
+    }
+  } catch (e) {
+    console.error('Company load error:', e);
+  }
+}
+
+const MASTER_LISTS = [
+  ['/api/ledgers', (list) => { currentLedgers = list; }],
+  ['/api/items', (list) => { currentStockItems = list; }],
+  ['/api/groups', (list) => { currentGroups = list; }],
+  ['/api/units', (list) => { currentUnits = list; }],
+  ['/api/godowns', (list) => { currentGodowns = list; }],
+  ['/api/cost-centres', (list) => { currentCostCentres = list; }],
+];
+
+async function loadMasters() {
+  try {
+    // A refused list is taken as empty; without a reply the caches stay.
+    const replies = await Promise.all(MASTER_LISTS.map(([path]) => apiReply('GET', companyPath(path))));
+    for (let i = 0; i < replies.length; i++) {
+      MASTER_LISTS[i][1](Array.isArray(replies[i]) ? replies[i] : []);
+    }
+  } catch (e) {
+    console.error('Masters load error:', e);
+  }
+  populateSelects();
+}
+
+// Rebuilds one select; the chosen value survives when it is still offered.
+function fillSelect(id, records, textOf) {
+  const select = byId(id);
+  if (!select) return;
+  const previous = select.value;
+  const options = records.map((record) => new Option(textOf(record), String(record.id)));
+  select.replaceChildren(...options);
+  if (previous && options.some((option) => option.value === previous)) select.value = previous;
+}
+
+// The party list of the voucher dialog: the parties (debtors and
+// creditors) first, then cash and bank for cash bills, and nothing chosen
+// until the user chooses.
+function fillPartySelect() {
+  const select = byId('vch-party-select');
+  if (!select) return;
+  const previous = select.value;
+  // Each kind in turn (debtors before creditors), ledgers in their order.
+  const ofGroups = (names) => names.flatMap((name) => {
+    const family = groupFamily(name);
+    return currentLedgers.filter((l) => family.has(l.group_name));
+  });
+  const groups = [
+    ['Parties (Sundry Debtors & Creditors)', ['Sundry Debtors', 'Sundry Creditors']],
+    ['Cash & Bank', ['Cash-in-Hand', 'Bank Accounts', 'Bank OD A/c']],
+  ];
+  const nodes = [new Option('— Select Party —', '')];
+  for (const [label, names] of groups) {
+    const ledgers = ofGroups(names);
+    if (ledgers.length === 0) continue;
+    const group = document.createElement('optgroup');
+    group.label = label;
+    group.append(...ledgers.map((l) => new Option(l.name + ' (' + (l.group_name || 'Ledger') + ')', String(l.id))));
+    nodes.push(group);
+  }
+  select.replaceChildren(...nodes);
+  select.value = [...select.options].some((o) => o.value === previous) ? previous : '';
+}
+
+function populateSelects() {
+  fillPartySelect();
+  fillSelect('new-led-group', currentGroups, (g) => g.name + ' (' + g.nature + ')');
+  fillSelect('new-item-unit', currentUnits, (u) => u.formal_name + ' (' + u.symbol + ')');
+  fillSelect('av-ledger-1', currentLedgers, (l) => l.name);
+  fillSelect('av-ledger-2', currentLedgers, (l) => l.name);
+}
+
+// The day-book rows the page shares (the day-book view, Go-To search, the
+// designer's chooser): every voucher of the applied period, read when a
+// screen first needs them, not at start-up. After a change of the books
+// the rows are read again at once only while a screen showing them is
+// open; otherwise they are dropped and read at the next need.
+let dayBookRowsFresh = false;
+let dayBookRowsLoading = null;
+
+async function refreshDayBook() {
+  if (!isViewDisplayed('daybook') && !isViewDisplayed('billdesigner')) {
+    dropDayBookRows();
+    return;
+  }
+  await loadDayBookRows();
+}
+
+// A read still on its way answers for the books as they were: it is not kept.
+function dropDayBookRows() {
+  dayBookRowsFresh = false;
+  dayBookRowsLoading = null;
+  allDayBookItems = [];
+}
+
+function loadDayBookRows() {
+  const load = (async () => {
+    try {
+      const rows = await apiGet(companyPath(dayBookPath('/api/reports/daybook?limit=-1')));
+      if (dayBookRowsLoading !== load) return;
+      allDayBookItems = Array.isArray(rows) ? rows : [];
+      dayBookRowsFresh = true;
+    } catch (e) {
+      console.error('Day book load error:', e);
+    } finally {
+      if (dayBookRowsLoading === load) dayBookRowsLoading = null;
+    }
+    callPageFunction('filterDayBook');
+    callPageFunction('populateVoucherSelectForPrint');
+  })();
+  dayBookRowsLoading = load;
+  return load;
+}
+
+// The shared rows, read first when they are not there.
+async function ensureDayBookRows() {
+  if (dayBookRowsFresh) return allDayBookItems;
+  await (dayBookRowsLoading || loadDayBookRows());
+  return allDayBookItems;
+}
+
+// The designer shows the newest voucher and offers the recent ones.
+async function loadDesignerVouchers() {
+  if (dayBookRowsFresh) return;
+  await ensureDayBookRows();
+  if (isViewDisplayed('billdesigner')) callPageFunction('renderInvoicePreview');
+}
