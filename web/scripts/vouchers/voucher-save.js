@@ -249,19 +249,14 @@ async function saveVoucherOnce() {
     if (!(await confirmBalanceWarnings(record))) return;
     const altering = activeEditingVoucherId;
     const path = altering ? '/api/vouchers/' + altering : '/api/vouchers';
+    let reply = null;
     try {
-      await apiRequest(altering ? 'PUT' : 'POST', companyPath(path), record);
+      reply = await apiRequest(altering ? 'PUT' : 'POST', companyPath(path), record);
     } catch (e) {
       if (!isFailedReply(e)) throw e;
       const message = e.data ? e.data.error || 'Server rejected voucher' : 'Failed to save voucher';
       if (!(await proposeAfterTakenNumber(record))) showToast('❌ ' + message, 'error');
       return;
-    }
-    let reply = null;
-    try {
-      reply = await response.json();
-    } catch (e) {
-      reply = null;
     }
     activeEditingVoucherId = null;
     editingVoucherRecord = null;
