@@ -77,9 +77,8 @@ test('day book rows, the type filter without a request, row actions and delete w
   assert.match(await page.locator('#vch-modal-title').textContent(), new RegExp(`Alter Sales Voucher #${ids.sale}`));
   await page.evaluate(() => closeModal('voucher-modal'));
 
-  // Both transport prompts accepted empty: the defaults go.
-  answer(true);
-  answer(true);
+  // Both transport prompts answered with their proposed values.
+  await page.evaluate(() => { window.prompt = (message, proposed) => proposed; });
   await saleRow.getByText('🚚 e-Way').click();
   await page.waitForSelector('#ewaybill-modal.open');
   assert.equal(await page.locator('#ewb-transport').textContent(), '100 KM (Vehicle: DL-01-AB-1234)');
