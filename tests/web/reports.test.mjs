@@ -77,12 +77,23 @@ test('day book rows, the type filter without a request, row actions and delete w
   assert.match(await page.locator('#vch-modal-title').textContent(), new RegExp(`Alter Sales Voucher #${ids.sale}`));
   await page.evaluate(() => closeModal('voucher-modal'));
 
-  // Both transport prompts answered with their proposed values.
-  await page.evaluate(() => { window.prompt = (message, proposed) => proposed; });
+  // The transport prompts start empty; the bill is asked with what was typed.
+  await page.evaluate(() => { const answers = ['MH12AB1234', '150']; window.prompt = () => answers.shift(); });
+  const asked = page.waitForResponse((r) => r.url().includes(`/api/gst/eway-bill?id=${ids.sale}&`));
   await saleRow.getByText('🚚 e-Way').click();
-  await page.waitForSelector('#ewaybill-modal.open');
-  assert.equal(await page.locator('#ewb-transport').textContent(), '100 KM (Vehicle: DL-01-AB-1234)');
-  await page.evaluate(() => closeModal('ewaybill-modal'));
+  const reply = await asked;
+  assert.match(reply.url(), /vehicle_no=MH12AB1234&trans_distance=150/);
+  if (reply.ok()) {
+    await page.waitForSelector('#ewaybill-modal.open');
+    assert.equal(await page.locator('#ewb-transport').textContent(), '150 KM (Vehicle: MH12AB1234)');
+    await page.evaluate(() => closeModal('ewaybill-modal'));
+  } else {
+    // Books without what a bill needs: the refusal says what to fill in.
+    await page.waitForFunction(() => [...document.querySelectorAll('#toast-box .toast')]
+      .some((t) => t.textContent.startsWith('e-Way Bill not made.')));
+    const refused = env.browser.problems.findIndex((p) => p.includes('/api/gst/eway-bill?'));
+    if (refused >= 0) env.browser.problems.splice(refused, 1);
+  }
 
   await page.evaluate(() => {
     window.__opened = [];

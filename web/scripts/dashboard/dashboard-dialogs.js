@@ -60,7 +60,7 @@ async function reloadReportScreen() {
   });
   if (!active) return;
   const loader = VIEW_LOADERS[active] && VIEW_LOADERS[active][0];
-  if (loader) await callPageFunction(loader);
+  if (loader) await loader();
 }
 
 function showDashboardPeriod(period) {
