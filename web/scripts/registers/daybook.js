@@ -1,6 +1,62 @@
 // The day book: the cached rows drawn through the type filter, with the row
 // actions.
 
+// The day-book rows the page shares (the day-book view, Go-To search, the
+// designer's chooser): every voucher of the applied period, read when a
+// screen first needs them, not at start-up. After a change of the books
+// the rows are read again at once only while a screen showing them is
+// open; otherwise they are dropped and read at the next need.
+let dayBookRowsFresh = false;
+let dayBookRowsLoading = null;
+
+async function refreshDayBook() {
+  if (!isViewDisplayed('daybook') && !isViewDisplayed('billdesigner')) {
+    dropDayBookRows();
+    return;
+  }
+  await loadDayBookRows();
+}
+
+// A read still on its way answers for the books as they were: it is not kept.
+function dropDayBookRows() {
+  dayBookRowsFresh = false;
+  dayBookRowsLoading = null;
+  allDayBookItems = [];
+}
+
+function loadDayBookRows() {
+  const load = (async () => {
+    try {
+      const rows = await apiGet(companyPath(dayBookPath('/api/reports/daybook?limit=-1')));
+      if (dayBookRowsLoading !== load) return;
+      allDayBookItems = Array.isArray(rows) ? rows : [];
+      dayBookRowsFresh = true;
+    } catch (e) {
+      console.error('Day book load error:', e);
+    } finally {
+      if (dayBookRowsLoading === load) dayBookRowsLoading = null;
+    }
+    callPageFunction('filterDayBook');
+    callPageFunction('populateVoucherSelectForPrint');
+  })();
+  dayBookRowsLoading = load;
+  return load;
+}
+
+// The shared rows, read first when they are not there.
+async function ensureDayBookRows() {
+  if (dayBookRowsFresh) return allDayBookItems;
+  await (dayBookRowsLoading || loadDayBookRows());
+  return allDayBookItems;
+}
+
+// The designer shows the newest voucher and offers the recent ones.
+async function loadDesignerVouchers() {
+  if (dayBookRowsFresh) return;
+  await ensureDayBookRows();
+  if (isViewDisplayed('billdesigner')) callPageFunction('renderInvoicePreview');
+}
+
 const DAYBOOK_COLUMNS = 7;
 
 function filterDayBook() {

@@ -1,4 +1,4 @@
-// Trial balance, profit and loss, balance sheet, stock summary, ratio
+// Trial balance, profit and loss, balance sheet, ratio
 // analysis and cash flow: one GET each, drawn as it arrives. A failed
 // request or a reply without its members leaves the view as it was.
 
@@ -95,31 +95,6 @@ async function loadBalanceSheet() {
   assets.push(statementRow('TOTAL ASSETS', totalAssets, { total: true }));
   fillTableBody('bs-liab-body', liabilities);
   fillTableBody('bs-asset-body', assets);
-}
-
-function quantityText(value) {
-  return String(numberOr0(value));
-}
-
-async function loadStockSummary() {
-  let rows;
-  try {
-    rows = await fetchReport(reportPath('/api/reports/stock-summary', 'stocksummary'));
-  } catch (e) {
-    console.error('Stock summary load error:', e);
-    return;
-  }
-  if (!Array.isArray(rows)) return;
-  fillWindowedBody('stock-table-body', rows, (row) => tableRow([
-    tableCell(row.item_name, { bold: true }),
-    tableCell(row.hsn_sac),
-    tableCell(row.unit),
-    tableCell(quantityText(row.opening_qty), { className: 'text-right' }),
-    tableCell(quantityText(row.inward_qty), { className: 'text-right' }),
-    tableCell(quantityText(row.outward_qty), { className: 'text-right' }),
-    tableCell(quantityText(row.closing_qty), { className: 'text-right', bold: true }),
-    amountCell(row.closing_val, { bold: true }),
-  ]));
 }
 
 const moneyValue = (amount) => ({ amount });
