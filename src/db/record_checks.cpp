@@ -75,7 +75,7 @@ Result<Money> check_amount(std::string_view field, double rupees) {
 
 Status check_figure(std::string_view field, double value) {
     if (!std::isfinite(value)) return fail(std::string(field) + " is not a finite number");
-    if (std::fabs(value) * 100.0 > static_cast<double>(Money::kMaxPaise))
+    if (!Money::exact_from_rupees(value))
         return fail(std::string(field) + " is beyond what the books hold (at most 10000000000000 either way)");
     return {};
 }

@@ -11,6 +11,7 @@
 
 #include "gst/gst_engine.h"
 #include "gst/gst_words.h"
+#include "gst/supplies.h"
 #include "models/money.h"
 
 namespace zelvora {
@@ -20,8 +21,6 @@ namespace {
 // Unregistered inter-state invoices above this value are reported one by
 // one (B2CL); smaller ones only in sums (B2CS).
 const Money kB2clLimit = Money::from_paise(100000 * 100);
-
-int64_t rate_key(double rate) { return static_cast<int64_t>(std::llround(rate * 100.0)); }
 
 struct Sums {
     Money taxable, igst, cgst, sgst, cess;

@@ -54,10 +54,6 @@ std::vector<Money> shares(Money total, const std::vector<int64_t>& weights) {
     return out;
 }
 
-// A rate as a whole number of hundredths, so that 0.1, 0.25 and 7.5 stay
-// apart and two readings of one rate compare equal.
-int64_t rate_key(double rate) { return static_cast<int64_t>(std::llround(rate * 100.0)); }
-
 double rate_shown_by(Money taxable, Money tax) {
     if (taxable.is_zero()) return 0.0;
     for (double r : kKnownRates) {
@@ -393,5 +389,7 @@ JsonValue supplies_json(const VoucherSupplies& s) {
     out["items"] = std::move(items);
     return out;
 }
+
+int64_t rate_key(double rate) { return static_cast<int64_t>(std::llround(rate * 100.0)); }
 
 }  // namespace zelvora

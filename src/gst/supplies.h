@@ -95,6 +95,10 @@ std::string place_of_supply(const Voucher& v, const Ledger* party, const Company
 
 VoucherSupplies supplies_of(const Voucher& v, const GstMasters& masters);
 
+// A rate as a whole number of hundredths, so that 0.1, 0.25 and 7.5 stay
+// apart and two readings of one rate compare equal.
+int64_t rate_key(double rate);
+
 // The supplies as the page and the documents read them.
 JsonValue supplies_json(const VoucherSupplies& s);
 

@@ -111,7 +111,7 @@ function readSheetInputs(voucher) {
       .filter(Boolean).join(' • '),
     paymentTerms: creditDays ? creditDays + ' days' : '',
     number: (voucher && voucher.voucher_number) || 'VCH-001',
-    date: formatDate((voucher && voucher.date) || '2026-10-14'),
+    date: formatDate((voucher && voucher.date) || localTodayIso()),
     party: (voucher && voucher.party_ledger_name) || 'Cash / Party',
     items,
     totals,
