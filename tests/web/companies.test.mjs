@@ -97,6 +97,41 @@ test('a created company gets its state code, becomes active, and its vouchers ca
   assertNoPageProblems(assert, env.browser);
 });
 
+// What the page may ask without naming a company: the company list, the
+// program's own state and the peers, and the restore of every company.
+const COMPANY_FREE = [/^\/api\/companies$/, /^\/api\/app\/quit$/, /^\/api\/ai\//, /^\/api\/tally\//,
+  /^\/api\/backup\/restore/, /^\/api\/system\/(lan-info|integrity-check)/];
+
+test('with another company active, every request for the books names that company', async () => {
+  const page = await openBootedPage(env.browser);
+  await page.evaluate(() => switchActiveCompany(2));
+  await waitForMastersOf(page, 2);
+  const asked = [];
+  page.on('request', (r) => {
+    const url = new URL(r.url());
+    if (url.pathname.startsWith('/api/')) asked.push({ path: url.pathname, company: url.searchParams.getAll('company_id') });
+  });
+  const views = await page.evaluate(() => Object.keys(VIEW_LOADERS));
+  for (const view of views) {
+    await page.evaluate((name) => openView(name), view);
+    await page.waitForLoadState('networkidle');
+  }
+  for (const open of ['openCompanyModal', 'openDiagnosticsModal', 'openDataIntegrityModal', 'openBackupCompanyModal',
+    'openSelectCompanyModal']) {
+    await page.evaluate((name) => globalThis[name](), open);
+    await page.waitForLoadState('networkidle');
+    await page.keyboard.press('Escape');
+  }
+  assert.ok(asked.length > views.length, 'the screens asked for their figures');
+  const wrong = asked.filter((a) => !(a.company.length === 1 && a.company[0] === '2')
+    && !(a.company.length === 0 && COMPANY_FREE.some((re) => re.test(a.path))));
+  assert.deepEqual(wrong, []);
+  assert.equal(await activeId(page), 2);
+  await page.evaluate(() => switchActiveCompany(1));
+  await waitForMastersOf(page, 1);
+  assertNoPageProblems(assert, env.browser);
+});
+
 test('the company profile edits the active company, shows the demo notice for sample books, and resets', async () => {
   const page = await openBootedPage(env.browser);
   await page.evaluate(() => openCompanyModal());

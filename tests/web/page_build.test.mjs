@@ -37,7 +37,7 @@ test('code made from text fails the build; look-alike names do not', () => {
     assert.equal(result.status, 1, script);
     if (what) assert.match(result.stderr, new RegExp(`uses ${what.replace(/[()]/g, '\\$&')}`), script);
   }
-  assert.equal(build('function a() { setTimeout(() => b(), 10); }').status, 0);
+  assert.equal(build('function b() {}\nfunction a() { setTimeout(() => b(), 10); }').status, 0);
   assert.equal(build('function evalCalculator() {}\nfunction a() { evalCalculator(); }').status, 0);
   assert.equal(build('function a() {}', '<button onclick="eval(\'a()\')">x</button>').status, 1);
 });
@@ -47,4 +47,30 @@ test('a function declared twice fails the build, naming it', () => {
   assert.equal(twice.status, 1);
   assert.match(twice.stderr, /function pick is declared twice/);
   assert.equal(build('function pick() {}\nfunction pickAll() { const pick2 = () => 0; return pick2; }\n').status, 0);
+});
+
+test('a call of a name nothing declares fails the build, naming the file and line', () => {
+  const typo = build('function printVoucher(id) { return id; }\nfunction a() {\n  printVouchr(1);\n}\n');
+  assert.equal(typo.status, 1);
+  assert.match(typo.stderr, /main\.js:3: calls printVouchr\(\), which nothing declares/);
+  const inTemplate = build('function a(x) { return `total ${formatMony(x)}`; }\n');
+  assert.match(inTemplate.stderr, /calls formatMony\(\)/);
+
+  // Names declared some other way, browser globals and text that only looks
+  // like a call are all fine.
+  const fine = [
+    'function a(run) { return run(); }',
+    'function a() { const pick = (f) => f(1); return pick((n) => n); }',
+    'function a({ onDone }) { onDone(); }',
+    'function a() { try { b(); } catch (e) { console.log(e); } }\nfunction b() {}',
+    'const box = { open(x) { return x; } };\nfunction a() { return box.open(1); }',
+    "function a() { return 'call nope(1)' + \"nope(2)\" + `nope(3) ${String(4)}`; }",
+    'function a(s) { return /nope\\(\\d\\)/.test(s) && s.split(/[(]/); }',
+    '// nope(1)\n/* nope(2) */\nfunction a() { alert(1); requestAnimationFrame(() => 0); return new Date(); }',
+    'class Grid { draw() {} }\nfunction a() { return new Grid(); }',
+  ];
+  for (const script of fine) {
+    const result = build(script);
+    assert.equal(result.status, 0, `${script}\n${result.stderr}`);
+  }
 });

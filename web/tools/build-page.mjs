@@ -2,8 +2,9 @@
 // Joins the page's sources into the one document that the executable serves,
 // and refuses to write it when the result would break in the browser:
 // a script that does not parse, an element id used twice, a function
-// declared twice (the later one would silently replace the first), or an
-// event attribute that calls a function no script defines.
+// declared twice (the later one would silently replace the first), a call
+// of a name that nothing declares, or an event attribute that calls a
+// function no script defines.
 //
 // Usage: node build-page.mjs --out FILE --head FILE... --head-script FILE...
 //        --style FILE... --markup FILE... --script FILE...
@@ -11,6 +12,7 @@ import { readFileSync, writeFileSync, mkdtempSync, rmSync } from 'node:fs';
 import { execFileSync } from 'node:child_process';
 import { tmpdir } from 'node:os';
 import { join } from 'node:path';
+import { undeclaredCalls } from './page-calls.mjs';
 
 function parseArgs(argv) {
   const groups = { out: [], head: [], 'head-script': [], style: [], markup: [], script: [] };
@@ -146,7 +148,8 @@ function checkHandlers(parts, functions, problems) {
 function main() {
   const args = parseArgs(process.argv.slice(2));
   const head = readAll(args.head);
-  const headScript = joinJs(readAll(args['head-script']));
+  const headScriptParts = readAll(args['head-script']);
+  const headScript = joinJs(headScriptParts);
   const styles = joinCss(readAll(args.style));
   const markup = readAll(args.markup);
   const scriptParts = readAll(args.script);
@@ -156,6 +159,9 @@ function main() {
   checkParses('head script', headScript, problems);
   checkParses('main script', script, problems);
   checkFunctionsDeclaredOnce(scriptParts, problems);
+  for (const call of undeclaredCalls([...headScriptParts, ...scriptParts])) {
+    problems.push(`${baseName(call.file)}:${call.line}: calls ${call.name}(), which nothing declares`);
+  }
   checkNoClosingTag('head script', headScript, 'script', problems);
   checkNoClosingTag('main script', script, 'script', problems);
   checkNoClosingTag('style sheet', styles, 'style', problems);

@@ -9,7 +9,7 @@ const BILL_BLUE = '#2563EB';
 const BILL_RED = '#DC2626';
 
 async function loadOutstandingsView() {
-  const report = await fetchReport(reportPath('/api/reports/outstandings', 'outstandings'));
+  const report = await apiGet(reportPath('/api/reports/outstandings', 'outstandings')).catch(nullOnFailedReply);
   if (report === null || typeof report !== 'object') return;
   currentOutstandingsData = report;
   setText('os-total-receivable', moneyText(report.total_receivable));
@@ -60,7 +60,7 @@ const AGEING_BUCKETS = [
 ];
 
 async function loadAgeingView() {
-  const report = await fetchReport(reportPath('/api/reports/ageing-analysis', 'ageing'));
+  const report = await apiGet(reportPath('/api/reports/ageing-analysis', 'ageing')).catch(nullOnFailedReply);
   if (report === null || typeof report !== 'object') return;
   const buckets = report.receivables_ageing || {};
   const bills = Array.isArray(report.bill_details) ? report.bill_details : [];
@@ -92,13 +92,12 @@ async function loadAgeingView() {
 // the day-book row with both, looked up (the rows read first if need be)
 // when the button is pressed.
 function ageingInvoiceButton(bill) {
-  const print = pageFunction('printSpecificVoucher');
-  return rowButton('🖨️ Invoice', print && (async () => {
+  return rowButton('🖨️ Invoice', async () => {
     const rows = await ensureDayBookRows();
     const voucher = rows.find((item) => item.voucher_number === bill.voucher_number && item.date === bill.date);
-    if (voucher) callPageFunction('printSpecificVoucher', voucher.id);
+    if (voucher) printSpecificVoucher(voucher.id);
     else showToast('Voucher ' + bill.voucher_number + ' of ' + bill.date + ' is not in the day book.', 'error');
-  }));
+  });
 }
 
 // Agst Ref in the voucher dialog: the party's open bills to pick from
@@ -111,11 +110,11 @@ async function refreshAgstRefBills() {
   const against = type.value === 'Agst Ref';
   picker.style.display = against ? '' : 'none';
   if (!against) return;
-  const party = typeof selectedParty === 'function' ? selectedParty() : null;
+  const party = selectedParty();
   const kept = picker.value;
   let report = null;
   try {
-    report = await fetchReport('/api/reports/outstandings');
+    report = await apiGet('/api/reports/outstandings').catch(nullOnFailedReply);
   } catch (e) {
     report = null;
   }

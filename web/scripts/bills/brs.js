@@ -15,9 +15,6 @@ function selectedBankLedgerId() {
   return Number.isInteger(id) && id > 0 ? id : null;
 }
 
-function brsReportPath(ledgerId) {
-  return companyPath('/api/reports/brs?ledger_id=' + encodeURIComponent(String(ledgerId)));
-}
 
 async function loadBrsView() {
   const select = byId('brs-bank-select');
@@ -47,7 +44,7 @@ async function loadBrsView() {
 
 // The report of a bank ledger, or null when the reply is no success.
 function fetchBrsReport(ledgerId) {
-  return apiGet(brsReportPath(ledgerId)).catch(nullOnFailedReply);
+  return apiGet('/api/reports/brs?ledger_id=' + encodeURIComponent(String(ledgerId))).catch(nullOnFailedReply);
 }
 
 function unreconciledEntries(report) {
@@ -110,7 +107,7 @@ async function reconcileBankEntry(entryId) {
     return;
   }
   try {
-    await apiPost(companyPath('/api/bank/reconcile'), { entry_id: entryId, bank_date: bankDate });
+    await apiPost('/api/bank/reconcile', { entry_id: entryId, bank_date: bankDate });
     showToast('✅ Bank Entry Reconciled!');
     await loadBrsData();
   } catch (e) {

@@ -381,7 +381,7 @@ async function executeBankCsvAutoMatch() {
     }
     let reply;
     try {
-      reply = await apiPost(companyPath('/api/bank/reconcile-batch'), { items: fresh });
+      reply = await apiPost('/api/bank/reconcile-batch', { items: fresh });
     } catch (e) {
       throw isFailedReply(e) ? new Error(e.text || 'Batch reconcile failed') : e;
     }

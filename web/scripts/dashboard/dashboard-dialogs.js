@@ -205,7 +205,7 @@ async function expandDashboardTile() {
 
   let report;
   try {
-    report = await apiGet(companyPath(periodQuery('/api/reports/trial-balance', period)));
+    report = await apiGet(periodQuery('/api/reports/trial-balance', period));
   } catch (e) {
     const failed = document.createElement('p');
     failed.className = 'inspect-line';

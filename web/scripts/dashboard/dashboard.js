@@ -166,7 +166,7 @@ async function loadDashboardView() {
   showDashboardPeriod(period);
   let report;
   try {
-    report = await apiGet(companyPath(periodQuery('/api/reports/dashboard', period)));
+    report = await apiGet(periodQuery('/api/reports/dashboard', period));
   } catch (e) {
     console.error('Failed to load dashboard report', e);
     return;

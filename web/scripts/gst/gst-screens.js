@@ -20,7 +20,7 @@ function gstSelectedPeriod() {
 
 function gstPath(path) {
   const period = gstSelectedPeriod();
-  return companyPath(period ? path + '?period=' + encodeURIComponent(period) : path);
+  return period ? path + '?period=' + encodeURIComponent(period) : path;
 }
 
 // Every month with vouchers, newest first; the newest is chosen on opening,
@@ -31,7 +31,7 @@ async function loadGstPeriods() {
   const kept = select.value;
   let periods = [];
   try {
-    const reply = await apiGet(companyPath('/api/gst/periods'));
+    const reply = await apiGet('/api/gst/periods');
     periods = (reply && Array.isArray(reply.periods)) ? reply.periods : [];
   } catch (e) {
     console.error('GST months error:', e);
@@ -90,7 +90,7 @@ async function loadGstLinesToFix() {
 }
 
 function downloadGstr1Json() {
-  clickDownloadLink(gstPath('/api/export/gst-json'), 'GSTR1_Export.json');
+  clickDownloadLink(companyPath(gstPath('/api/export/gst-json')), 'GSTR1_Export.json');
 }
 
 function gstMoney(value) {
@@ -162,19 +162,19 @@ async function generateEWayBill(voucherId) {
   if (distanceAnswer === null) return;
   const vehicle = vehicleAnswer.trim();
   const distance = distanceAnswer.trim();
+  let reply;
   try {
-    const response = await fetch(companyPath('/api/gst/eway-bill?id=' + encodeURIComponent(String(voucherId))
-      + '&vehicle_no=' + encodeURIComponent(vehicle) + '&trans_distance=' + encodeURIComponent(distance)));
-    if (!response.ok) {
-      let message = await response.text();
-      try {
-        const body = JSON.parse(message);
-        if (body && body.error) message = body.error;
-      } catch (e) { /* not JSON: shown as it came */ }
-      showToast('e-Way Bill not made. ' + message, 'error');
-      return;
-    }
-    const reply = await response.json();
+    reply = await apiGet('/api/gst/eway-bill?id=' + encodeURIComponent(String(voucherId))
+      + '&vehicle_no=' + encodeURIComponent(vehicle) + '&trans_distance=' + encodeURIComponent(distance));
+  } catch (e) {
+    // A refusal says what the books lack; a reply that is no JSON is shown
+    // as it came.
+    if (isFailedReply(e)) showToast('e-Way Bill not made. ' + (e.data && e.data.error ? e.data.error : e.text), 'error');
+    else showToast('Error generating e-Way Bill: ' + e.message, 'error');
+    return;
+  }
+  try {
+    if (!reply || typeof reply !== 'object') throw new Error('the reply is not readable');
     currentEwayBillData = reply;
     const bill = shownEwayBill(reply) || {};
     setText('ewb-doc-no', orDash(bill.docNo));

@@ -108,7 +108,7 @@ function gstTaxLedger(kind) {
     return ['IGST', 'CGST', 'SGST', 'UTGST', 'CESS'].filter((h) => words.includes(h))
       .map((h) => (h === 'UTGST' ? 'SGST' : h));
   };
-  const taxGroups = typeof groupFamily === 'function' ? groupFamily('Duties & Taxes') : new Set(['Duties & Taxes']);
+  const taxGroups = groupFamily('Duties & Taxes');
   const single = (l) => { const h = [...new Set(heads(l.name))]; return h.length === 1 && h[0] === kind; };
   return ledgers.find((l) => taxGroups.has(l.group_name) && single(l)) || ledgers.find((l) => l.name === kind) || null;
 }

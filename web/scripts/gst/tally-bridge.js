@@ -74,7 +74,7 @@ async function testPort9000Push() {
 
 // POSTs Tally XML text; the parsed reply (null when it is not JSON).
 function postTallyXml(text) {
-  return apiReply('POST', companyPath('/api/import/tally-xml'), text, 'application/xml');
+  return apiReply('POST', '/api/import/tally-xml', text, 'application/xml');
 }
 
 function hasImportedCount(reply) {
@@ -187,7 +187,7 @@ async function importFromDrivePath() {
   }
   showToast('⏳ Reading from drive: ' + path, 'info');
   try {
-    const reply = await apiReply('POST', companyPath('/api/import/file-path'), { path });
+    const reply = await apiReply('POST', '/api/import/file-path', { path });
     if (reply && reply.status === 'success') {
       showToast('🎉 Successfully imported ' + reply.imported_count + ' voucher(s) from drive!');
       field.value = '';

@@ -61,7 +61,7 @@ async function executeTallyXmlImport() {
     setTallyImportProgress(65, 'Parsing XML & writing SQLite records...');
     let reply;
     try {
-      reply = (await apiRequest('POST', companyPath('/api/import/tally-xml'), text, 'application/xml')) || {};
+      reply = (await apiRequest('POST', '/api/import/tally-xml', text, 'application/xml')) || {};
     } catch (e) {
       if (!isFailedReply(e)) throw e;
       setTallyImportProgress(100, 'Done');

@@ -327,7 +327,7 @@ function populateVoucherSelectForPrint() {
 }
 
 function fetchVoucherRecord(id) {
-  return apiRequest('GET', companyPath('/api/vouchers/' + encodeURIComponent(String(id))));
+  return apiRequest('GET', '/api/vouchers/' + encodeURIComponent(String(id)));
 }
 
 function applyLoadedVoucher(voucher) {

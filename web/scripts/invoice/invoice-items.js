@@ -53,7 +53,7 @@ function validItem(item) {
 function legTaxHead(entry) {
   const ledgers = Array.isArray(currentLedgers) ? currentLedgers : [];
   const ledger = ledgers.find((l) => l.id === entry.ledger_id);
-  const groups = typeof groupFamily === 'function' ? groupFamily('Duties & Taxes') : new Set(['Duties & Taxes']);
+  const groups = groupFamily('Duties & Taxes');
   if (ledger && !groups.has(ledger.group_name)) return '';
   const words = String((ledger && ledger.name) || entry.ledger_name || '').toUpperCase().split(/[^A-Z]+/);
   const heads = [...new Set(['IGST', 'CGST', 'SGST', 'UTGST', 'CESS'].filter((h) => words.includes(h))
@@ -155,7 +155,7 @@ function invoiceSuppliesFor(voucher) {
   if (hit && hit !== 'pending') return hit;
   if (!hit) {
     invoiceSuppliesCache.set(key, 'pending');
-    apiGet(companyPath('/api/gst/supplies?id=' + encodeURIComponent(String(voucher.id))))
+    apiGet('/api/gst/supplies?id=' + encodeURIComponent(String(voucher.id)))
       .then((supplies) => {
         invoiceSuppliesCache.set(key, supplies);
         renderInvoicePreview();

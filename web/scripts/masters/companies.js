@@ -31,7 +31,7 @@ function displayedViewName() {
 
 async function openCompanyModal() {
   try {
-    const company = await apiGet(companyPath('/api/company')).catch((e) => {
+    const company = await apiGet('/api/company').catch((e) => {
       throw new Error(e.message && !e.message.startsWith('HTTP') ? e.message : 'Failed to load company details');
     });
     setActiveCompany(company);
@@ -100,7 +100,7 @@ async function resetToCleanBusiness() {
     '', 'Company Name: ' + name, '', 'Proceed?'].join('\n');
   if (!confirm(question)) return;
   try {
-    await apiPost(companyPath('/api/company/reset-clean'), {
+    await apiPost('/api/company/reset-clean', {
       name,
       state: byId('company-edit-state').value.trim() || 'Delhi',
       state_code: byId('company-edit-state-code').value.trim() || '07',
@@ -263,7 +263,7 @@ async function executeSplitCompany() {
   const c = currentCompany || {};
   let reply;
   try {
-    reply = await apiPost(companyPath('/api/companies/split'), {
+    reply = await apiPost('/api/companies/split', {
       name: newName,
       state: c.state || 'Delhi',
       state_code: c.state_code || '07',

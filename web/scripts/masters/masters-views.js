@@ -111,7 +111,7 @@ function filterItemsTable() {
 async function loadGodownsView() {
   const body = byId('godowns-table-body');
   try {
-    const list = await apiGet(companyPath('/api/godowns'));
+    const list = await apiGet('/api/godowns');
     currentGodowns = Array.isArray(list) ? list : [];
     if (!body) return;
     if (currentGodowns.length === 0) {
@@ -177,7 +177,7 @@ async function submitNewLedger() {
   };
   let reply;
   try {
-    reply = await apiPost(companyPath('/api/ledgers'), ledger);
+    reply = await apiPost('/api/ledgers', ledger);
   } catch (e) {
     const readable = e.message && !e.message.startsWith('HTTP ');
     showToast('❌ ' + (readable ? e.message : 'Failed to create ledger'), 'error');
@@ -236,7 +236,7 @@ async function submitNewStockItem() {
     opening_val: q * r,
   };
   try {
-    await apiPost(companyPath('/api/items'), item);
+    await apiPost('/api/items', item);
   } catch (e) {
     showToast('Error creating item: ' + (isFailedReply(e) ? e.text : String(e.message || e)), 'error');
     return;
@@ -255,7 +255,7 @@ async function submitNewGodown() {
   }
   const address = byId('new-godown-address').value.trim();
   try {
-    await apiPost(companyPath('/api/godowns'), { name, address: address || null });
+    await apiPost('/api/godowns', { name, address: address || null });
     showToast('✅ Godown "' + name + '" created successfully!');
     closeModal('godown-modal');
     byId('new-godown-name').value = '';

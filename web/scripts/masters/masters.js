@@ -8,7 +8,7 @@ async function loadCompany() {
     try {
       company = await apiGet('/api/company?company_id=' + storedCompanyId());
     } catch (e) {
-      company = await apiGet('/api/company');
+      company = await apiGet('/api/company?company_id=1');
     }
     setActiveCompany(company);
     const live = byId('ctx-live-date');
@@ -36,7 +36,7 @@ const MASTER_LISTS = [
 async function loadMasters() {
   try {
     // A refused list is taken as empty; without a reply the caches stay.
-    const replies = await Promise.all(MASTER_LISTS.map(([path]) => apiReply('GET', companyPath(path))));
+    const replies = await Promise.all(MASTER_LISTS.map(([path]) => apiReply('GET', path)));
     for (let i = 0; i < replies.length; i++) {
       MASTER_LISTS[i][1](Array.isArray(replies[i]) ? replies[i] : []);
     }

@@ -2,7 +2,7 @@
 // books, with its search over every event.
 
 async function loadAuditTrailView() {
-  const list = await apiGet(companyPath('/api/audit-trail')).catch(nullOnFailedReply);
+  const list = await apiGet('/api/audit-trail').catch(nullOnFailedReply);
   if (!Array.isArray(list)) return;
   currentAuditTrailData = list;
   renderAuditTrailTable(list);

@@ -27,7 +27,7 @@ function dropDayBookRows() {
 function loadDayBookRows() {
   const load = (async () => {
     try {
-      const rows = await apiGet(companyPath(dayBookPath('/api/reports/daybook?limit=-1')));
+      const rows = await apiGet(dayBookPath('/api/reports/daybook?limit=-1'));
       if (dayBookRowsLoading !== load) return;
       allDayBookItems = Array.isArray(rows) ? rows : [];
       dayBookRowsFresh = true;
@@ -36,8 +36,8 @@ function loadDayBookRows() {
     } finally {
       if (dayBookRowsLoading === load) dayBookRowsLoading = null;
     }
-    callPageFunction('filterDayBook');
-    callPageFunction('populateVoucherSelectForPrint');
+    filterDayBook();
+    populateVoucherSelectForPrint();
   })();
   dayBookRowsLoading = load;
   return load;
@@ -54,7 +54,7 @@ async function ensureDayBookRows() {
 async function loadDesignerVouchers() {
   if (dayBookRowsFresh) return;
   await ensureDayBookRows();
-  if (isViewDisplayed('billdesigner')) callPageFunction('renderInvoicePreview');
+  if (isViewDisplayed('billdesigner')) renderInvoicePreview();
 }
 
 const DAYBOOK_COLUMNS = 7;
@@ -111,7 +111,7 @@ function dayBookActions(item) {
 async function deleteVoucherPrompt(id, number) {
   if (!window.confirm('Are you sure you want to delete voucher ' + number + '? This action cannot be undone.')) return;
   try {
-    await apiRequest('DELETE', companyPath('/api/vouchers/' + encodeURIComponent(String(id))));
+    await apiRequest('DELETE', '/api/vouchers/' + encodeURIComponent(String(id)));
     showToast('🗑️ Voucher ' + number + ' deleted!');
     dropDayBookRow(id);
     await refreshSidebarStats();
@@ -149,5 +149,5 @@ function dropDayBookRow(id) {
 // screen without a table of its own reads it.
 function afterDayBookChange() {
   filterDayBook();
-  if (isViewDisplayed('billdesigner')) callPageFunction('populateVoucherSelectForPrint');
+  if (isViewDisplayed('billdesigner')) populateVoucherSelectForPrint();
 }

@@ -63,7 +63,7 @@ function badge(text, style) {
 }
 
 // A row button; `action` runs on click without reaching the row's own
-// handlers. Without an action the button is shown disabled.
+// handlers.
 function rowButton(label, action, title) {
   const button = document.createElement('button');
   button.type = 'button';
@@ -71,25 +71,11 @@ function rowButton(label, action, title) {
   button.textContent = label;
   if (title) button.title = title;
   button.addEventListener('dblclick', (event) => event.stopPropagation());
-  if (typeof action === 'function') {
-    button.addEventListener('click', (event) => {
-      event.stopPropagation();
-      action();
-    });
-  } else {
-    button.disabled = true;
-  }
+  button.addEventListener('click', (event) => {
+    event.stopPropagation();
+    action();
+  });
   return button;
-}
-
-// The function of another screen by name, or null when it is not declared.
-function pageFunction(name) {
-  return typeof globalThis[name] === 'function' ? globalThis[name] : null;
-}
-
-// One GET for the active company's books; null when the server refuses it.
-function fetchReport(path) {
-  return apiGet(companyPath(path)).catch(nullOnFailedReply);
 }
 
 // The loading and empty notices: one cell across the table.

@@ -9,7 +9,7 @@ function isReportObject(data) {
 async function loadTrialBalance() {
   let report;
   try {
-    report = await fetchReport(reportPath('/api/reports/trial-balance', 'trialbalance'));
+    report = await apiGet(reportPath('/api/reports/trial-balance', 'trialbalance')).catch(nullOnFailedReply);
   } catch (e) {
     console.error('Trial balance load error:', e);
     return;
@@ -30,7 +30,7 @@ async function loadTrialBalance() {
 async function loadPnL() {
   let report;
   try {
-    report = await fetchReport(reportPath('/api/reports/pnl', 'pnl'));
+    report = await apiGet(reportPath('/api/reports/pnl', 'pnl')).catch(nullOnFailedReply);
   } catch (e) {
     console.error('Profit and loss load error:', e);
     return;
@@ -60,7 +60,7 @@ const BALANCE_SHEET_GAP_SHOWN_ABOVE = 0.01;
 async function loadBalanceSheet() {
   let report;
   try {
-    report = await fetchReport(reportPath('/api/reports/balance-sheet', 'balancesheet'));
+    report = await apiGet(reportPath('/api/reports/balance-sheet', 'balancesheet')).catch(nullOnFailedReply);
   } catch (e) {
     console.error('Balance sheet load error:', e);
     return;
@@ -104,7 +104,7 @@ const percentText = (value) => numberOr0(value).toFixed(2) + '%';
 async function loadRatioAnalysisView() {
   let report;
   try {
-    report = await fetchReport(reportPath('/api/reports/ratio-analysis', 'ratioanalysis'));
+    report = await apiGet(reportPath('/api/reports/ratio-analysis', 'ratioanalysis')).catch(nullOnFailedReply);
   } catch (e) {
     console.error('Ratio analysis load error:', e);
     return;
@@ -149,7 +149,7 @@ const OPENING_BLUE = '#2563EB';
 async function loadCashFlowView() {
   let report;
   try {
-    report = await fetchReport(reportPath('/api/reports/cash-flow', 'cashflow'));
+    report = await apiGet(reportPath('/api/reports/cash-flow', 'cashflow')).catch(nullOnFailedReply);
   } catch (e) {
     console.error('Cash flow load error:', e);
     return;

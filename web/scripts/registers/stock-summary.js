@@ -8,7 +8,7 @@ function quantityText(value) {
 async function loadStockSummary() {
   let rows;
   try {
-    rows = await fetchReport(reportPath('/api/reports/stock-summary', 'stocksummary'));
+    rows = await apiGet(reportPath('/api/reports/stock-summary', 'stocksummary')).catch(nullOnFailedReply);
   } catch (e) {
     console.error('Stock summary load error:', e);
     return;

@@ -1,7 +1,7 @@
-// Every request to the program goes through `apiRequest`. Requests for the
-// books name the active company (`companyPath`); the reply is read as JSON
-// (null when it is empty or no JSON). A reply with a failure status becomes
-// an Error whose message is the server's (its `error` member, else
+// Every request to the program goes through `apiRequest`. A request for
+// the books names the active company (`withActiveCompany`); the reply is read
+// as JSON (null when it is empty or no JSON). A reply with a failure status
+// becomes an Error whose message is the server's (its `error` member, else
 // "HTTP <status>"), carrying the reply as sent: `status`, `text` and the
 // parsed `data`, for screens that show the server's own words. A request
 // that gets no reply at all throws the browser's error, without `status`.
@@ -12,7 +12,7 @@ async function apiRequest(method, path, body, contentType) {
     options.headers['Content-Type'] = contentType || 'application/json';
     options.body = contentType ? body : JSON.stringify(body);
   }
-  const response = await fetch(path, options);
+  const response = await fetch(withActiveCompany(method, path), options);
   const text = await response.text();
   let data = null;
   if (text) {
@@ -75,4 +75,21 @@ function activeCompanyId() {
 function companyPath(path) {
   const separator = path.includes('?') ? '&' : '?';
   return path + separator + 'company_id=' + encodeURIComponent(String(activeCompanyId()));
+}
+
+// The requests that are about no one company's books go as written: the
+// list of companies and a new one, a company's update (its id is in the
+// body), quitting, the network address, the check of the whole books file,
+// the smart entry's model, the Tally peer on port 9000 and the restore that
+// replaces every company's books. A path that names a company keeps it.
+const COMPANY_FREE_ROUTES = ['/api/companies', '/api/app/quit'];
+const COMPANY_FREE_PREFIXES = ['/api/ai/', '/api/tally/', '/api/backup/restore', '/api/system/lan-info',
+  '/api/system/integrity-check'];
+
+function withActiveCompany(method, path) {
+  const route = path.split('?')[0];
+  if (/[?&]company_id=/.test(path)) return path;
+  if (COMPANY_FREE_ROUTES.includes(route) || COMPANY_FREE_PREFIXES.some((p) => route.startsWith(p))) return path;
+  if (route === '/api/company' && method !== 'GET') return path;
+  return companyPath(path);
 }

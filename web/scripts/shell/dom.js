@@ -31,12 +31,6 @@ function isNarrowLayout() {
   return window.matchMedia('(max-width: ' + NARROW_LAYOUT_MAX_WIDTH + 'px)').matches;
 }
 
-// Calls a function by name, passing over one that is not declared.
-function callPageFunction(name, ...args) {
-  const fn = globalThis[name];
-  return typeof fn === 'function' ? fn(...args) : undefined;
-}
-
 function storageRemove(key) {
   try {
     localStorage.removeItem(key);

@@ -116,7 +116,7 @@ function handleSearch(query) {
   if (vouchers.length) {
     nodes.push(searchHeading('RECORDED VOUCHERS'));
     for (const v of vouchers) {
-      add(() => { dismissSearchDropdown(); callPageFunction('printSpecificVoucher', v.id); },
+      add(() => { dismissSearchDropdown(); printSpecificVoucher(v.id); },
         ['🧾 ', ''], [isolatedText(v.voucher_number), 'search-name'],
         [[' ', isolatedText(v.party_name || v.voucher_type || ''), ' · ' + formatDate(v.date)], 'search-sub'],
         [formatMoney(v.amount), 'search-amount', '#059669']);
@@ -136,7 +136,7 @@ function handleSearch(query) {
 // The key a screen of the list is opened with; the Excel grid's is the
 // user's keybind.
 function gotoKeyLabel(key) {
-  if (key === 'Ctrl+E' && typeof keyLabelOf === 'function') return keyLabelOf('excel_grid') || '—';
+  if (key === 'Ctrl+E') return keyLabelOf('excel_grid') || '—';
   return key;
 }
 
@@ -153,7 +153,7 @@ function closingBalanceText(ledger) {
 async function refreshGotoBalances() {
   const ticket = ++gotoBalancesRequest;
   try {
-    const report = await fetchReport('/api/reports/trial-balance');
+    const report = await apiGet('/api/reports/trial-balance').catch(nullOnFailedReply);
     if (ticket !== gotoBalancesRequest || !report || !Array.isArray(report.rows)) return;
     gotoClosingBalances = new Map(report.rows.map((row) => [String(row.ledger_name),
       (Number(row.debit) || 0) - (Number(row.credit) || 0)]));

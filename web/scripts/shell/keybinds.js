@@ -9,10 +9,10 @@ const ACTION_DEFS = [
   ['help', 'F1', 'Help Menu', 'Navigation', () => toggleRibbonMenu('ribbon-help')],
   ['dashboard', 'Ctrl+D', 'Executive Dashboard', 'Navigation', () => openView('dashboard')],
   ['search_goto', 'Alt+G', 'Go To Universal Omnibar', 'Navigation', () => focusGoToBox()],
-  ['period', 'F2', 'Change Period', 'Navigation', () => runPageAction('openPeriodModal')],
-  ['change_company', 'F3', 'Change / Select Company', 'Navigation', () => runPageAction('openSelectCompanyModal')],
-  ['shut_company', 'Ctrl+F3', 'Shut Company', 'Navigation', () => runPageAction('shutActiveCompany')],
-  ['sidebar', 'Ctrl+B', 'Toggle Left Sidebar', 'Navigation', () => runPageAction('toggleLeftPanel')],
+  ['period', 'F2', 'Change Period', 'Navigation', () => openPeriodModal()],
+  ['change_company', 'F3', 'Change / Select Company', 'Navigation', () => openSelectCompanyModal()],
+  ['shut_company', 'Ctrl+F3', 'Shut Company', 'Navigation', () => shutActiveCompany()],
+  ['sidebar', 'Ctrl+B', 'Toggle Left Sidebar', 'Navigation', () => toggleLeftPanel()],
   ['daybook', 'Alt+D', 'Day Book Register', 'Registers', () => openView('daybook')],
   ['contra', 'F4', 'Contra Voucher', 'Vouchers', 'Contra'],
   ['payment', 'F5', 'Payment Voucher', 'Vouchers', 'Payment'],
@@ -20,7 +20,7 @@ const ACTION_DEFS = [
   ['journal', 'F7', 'Journal Voucher', 'Vouchers', 'Journal'],
   ['sales', 'F8', 'Sales Voucher', 'Vouchers', 'Sales'],
   ['purchase', 'F9', 'Purchase Voucher', 'Vouchers', 'Purchase'],
-  ['other_vouchers', 'F10', 'Other Voucher Types', 'Vouchers', () => runPageAction('openSelectVoucherTypeModal')],
+  ['other_vouchers', 'F10', 'Other Voucher Types', 'Vouchers', () => openSelectVoucherTypeModal()],
   ['debit_note', 'Alt+F5', 'Debit Note', 'Vouchers', 'Debit Note'],
   ['credit_note', 'Alt+F6', 'Credit Note', 'Vouchers', 'Credit Note'],
   ['stock_journal', 'Alt+F7', 'Stock Journal', 'Vouchers', 'Stock Journal'],
@@ -31,15 +31,15 @@ const ACTION_DEFS = [
   ['rejection_out', 'Ctrl+F5', 'Rejection Out', 'Vouchers', 'Rejections Out'],
   ['rejection_in', 'Ctrl+F6', 'Rejection In', 'Vouchers', 'Rejections In'],
   ['save_voucher', 'Ctrl+A', 'Accept & Save Voucher', 'Vouchers', () => saveOpenVoucher()],
-  ['create_master', 'Alt+C', 'Create Ledger Master', 'Vouchers', () => runPageAction('openNewLedgerModal')],
+  ['create_master', 'Alt+C', 'Create Ledger Master', 'Vouchers', () => openNewLedgerModal()],
   ['stock_summary', 'Alt+I', 'Stock Summary Report', 'Reports', () => openView('stocksummary')],
   ['audit_trail', 'Alt+L', 'Audit Trail / MCA Edit Log', 'Reports', () => openView('audittrail')],
   ['settings', 'F12', 'Settings & Keybinds Studio', 'System', () => openSettingsModal()],
-  ['backup', 'Alt+B', 'Backup Company Data', 'System', () => runPageAction('openBackupCompanyModal')],
-  ['restore', 'Alt+R', 'Restore Company Data', 'System', () => runPageAction('openRestoreCompanyModal')],
-  ['verify_data', 'Ctrl+V', 'Verify Data Integrity', 'System', () => runPageAction('openDataIntegrityModal'), true],
-  ['split_company', 'Ctrl+S', 'Split Company Data', 'System', () => runPageAction('openSplitCompanyModal'), true],
-  ['print_screen', 'Ctrl+P', 'Print Current Screen', 'System', () => runPageAction('printCurrentScreen')],
+  ['backup', 'Alt+B', 'Backup Company Data', 'System', () => openBackupCompanyModal()],
+  ['restore', 'Alt+R', 'Restore Company Data', 'System', () => openRestoreCompanyModal()],
+  ['verify_data', 'Ctrl+V', 'Verify Data Integrity', 'System', () => openDataIntegrityModal(), true],
+  ['split_company', 'Ctrl+S', 'Split Company Data', 'System', () => openSplitCompanyModal(), true],
+  ['print_screen', 'Ctrl+P', 'Print Current Screen', 'System', () => printCurrentScreen()],
   ['excel_grid', 'Ctrl+E', 'Interactive Excel Grid', 'Data', () => { setMode('excel'); return true; }],
   ['export_excel', 'Ctrl+Shift+E', 'Excel Grid for Export & Bulk Analysis', 'Data', () => exportCurrentViewToExcel()],
   ['bill_designer', 'Ctrl+Shift+B', 'Bill / Invoice Designer', 'Tools', () => openView('billdesigner')],
@@ -48,7 +48,7 @@ const ACTION_DEFS = [
   action, combo, label, category,
   // A voucher type opens voucher entry for that type.
   voucherType: typeof run === 'string' ? run : null,
-  run: typeof run === 'string' ? () => runPageAction('openVoucherModal', run) : run,
+  run: typeof run === 'string' ? () => openVoucherModal(run) : run,
   // Keys that keep their usual meaning while typing (paste, save).
   outsideFields: outsideFields === true,
 }));
@@ -132,7 +132,8 @@ function focusGoToBox() {
 function saveOpenVoucher() {
   const dialog = byId('voucher-modal');
   if (!dialog || !dialog.classList.contains('open')) return false;
-  return runPageAction('submitVoucher');
+  submitVoucher();
+  return true;
 }
 
 // The key of an action as labels show it, or '' when it is unbound.
@@ -171,14 +172,6 @@ function applyKeyLabels(root) {
 function exportCurrentViewToExcel() {
   setMode('excel');
   showToast('📊 Rapid Excel Grid activated for export & bulk analysis!', 'info');
-}
-
-// Runs a function another screen declares; false when it is not there, so
-// the key stays the browser's.
-function runPageAction(name, ...args) {
-  if (typeof globalThis[name] !== 'function') return false;
-  globalThis[name](...args);
-  return true;
 }
 
 function renderKeybinds() {

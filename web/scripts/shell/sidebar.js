@@ -1,7 +1,7 @@
 // The live figures of the left panel (company 1).
 async function refreshSidebarStats() {
   try {
-    const stats = await apiGet(companyPath('/api/company/stats'));
+    const stats = await apiGet('/api/company/stats');
     setText('stat-cash', formatIndianAmount(stats.cash_in_hand));
     setText('stat-bank', formatIndianAmount(stats.bank_balance));
     setText('stat-debtors', formatIndianAmount(stats.total_debtors));

@@ -249,8 +249,8 @@ function smartLegs(type, plan, amount) {
 
 async function nextSmartVoucherNumber(type) {
   const prefix = 'ZV/' + localTodayIso().slice(0, 4) + '/';
-  const reply = await apiGet(companyPath('/api/vouchers/next-number?voucher_type=' + encodeURIComponent(type)
-    + '&prefix=' + encodeURIComponent(prefix)));
+  const reply = await apiGet('/api/vouchers/next-number?voucher_type=' + encodeURIComponent(type)
+    + '&prefix=' + encodeURIComponent(prefix));
   if (!reply || typeof reply.voucher_number !== 'string') throw new Error('No voucher number was proposed');
   return reply.voucher_number;
 }
@@ -294,7 +294,7 @@ async function executeSmartPromptVoucher() {
       inventory: [],
     };
     try {
-      await apiPost(companyPath('/api/vouchers'), voucher);
+      await apiPost('/api/vouchers', voucher);
     } catch (e) {
       throw isFailedReply(e) ? new Error(e.text || 'Failed to create voucher') : e;
     }

@@ -100,7 +100,7 @@ async function openBackupCompanyModal() {
   openModal('backup-company-modal');
   // The company's own count, not the length of one page of the day book.
   try {
-    const reply = await apiGet(companyPath('/api/reports/daybook/count'));
+    const reply = await apiGet('/api/reports/daybook/count');
     const total = reply ? Number(reply.total) : 0;
     setText('backup-vch-count', total > 0 ? total : '-');
   } catch (e) {

@@ -90,7 +90,7 @@ async function postExcelRow() {
       amount: summary.lineAmounts[0], discount_pct: 0, gst_rate: t }],
   };
   try {
-    await apiPost(companyPath('/api/vouchers'), record);
+    await apiPost('/api/vouchers', record);
     showToast('✅ Excel voucher ' + number + ' posted! Double-entry balanced.');
     await refreshDayBook();
     await refreshSidebarStats();

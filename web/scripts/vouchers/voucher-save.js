@@ -128,8 +128,8 @@ async function confirmBalanceWarnings(record) {
   // One small read of just these ledgers' and items' balances.
   const ledgerIds = [...new Set(cashCredits.map((e) => e.ledger_id))];
   const itemIds = [...new Set(outLines.map((line) => line.stock_item_id))];
-  const current = await apiGet(companyPath('/api/balances?ledger_ids=' + ledgerIds.join(',')
-    + '&item_ids=' + itemIds.join(',')));
+  const current = await apiGet('/api/balances?ledger_ids=' + ledgerIds.join(',')
+    + '&item_ids=' + itemIds.join(','));
   const ledgerRows = Array.isArray(current && current.ledgers) ? current.ledgers : [];
   const itemRows = Array.isArray(current && current.items) ? current.items : [];
   if (cashCredits.length > 0) {
@@ -251,7 +251,7 @@ async function saveVoucherOnce() {
     const path = altering ? '/api/vouchers/' + altering : '/api/vouchers';
     let reply = null;
     try {
-      reply = await apiRequest(altering ? 'PUT' : 'POST', companyPath(path), record);
+      reply = await apiRequest(altering ? 'PUT' : 'POST', path, record);
     } catch (e) {
       if (!isFailedReply(e)) throw e;
       const message = e.data ? e.data.error || 'Server rejected voucher' : 'Failed to save voucher';
@@ -289,7 +289,7 @@ function afterVoucherPosted(record, id) {
   } else {
     dropDayBookRows();
   }
-  const shown = typeof displayedViewName === 'function' ? displayedViewName() : null;
+  const shown = displayedViewName();
   if (shown && shown !== 'daybook' && VOUCHER_MOVED_VIEWS.includes(shown)) runViewLoaders(shown);
 }
 
@@ -300,7 +300,7 @@ const VOUCHER_MOVED_VIEWS = ['trialbalance', 'pnl', 'balancesheet', 'stocksummar
 async function openVoucherModalForEdit(vchId) {
   let voucher;
   try {
-    voucher = await apiGet(companyPath('/api/vouchers/' + encodeURIComponent(String(vchId))));
+    voucher = await apiGet('/api/vouchers/' + encodeURIComponent(String(vchId)));
   } catch (e) {
     showToast('Failed to load voucher details for editing', 'error');
     return;

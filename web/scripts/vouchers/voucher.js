@@ -82,7 +82,7 @@ let itemRateRequest = 0;
 async function refreshItemRateMemory() {
   const ticket = ++itemRateRequest;
   try {
-    const list = await apiGet(companyPath('/api/vouchers'));
+    const list = await apiGet('/api/vouchers');
     if (ticket !== itemRateRequest || !Array.isArray(list)) return;
     const memory = { sale: new Map(), purchase: new Map() };
     const newestFirst = [...list].sort((a, b) => String(b.date).localeCompare(String(a.date)) || (b.id || 0) - (a.id || 0));
@@ -138,7 +138,7 @@ async function fetchNextVoucherNumber(type, prefix, asked) {
   let path = '/api/vouchers/next-number?voucher_type=' + encodeURIComponent(type)
     + '&prefix=' + encodeURIComponent(prefix);
   if (asked) path += '&voucher_number=' + encodeURIComponent(asked);
-  return apiGet(companyPath(path));
+  return apiGet(path);
 }
 
 async function proposeVoucherNumber(type) {
@@ -169,7 +169,7 @@ function openVoucherModal(vchType) {
   applyKeyLabels(byId('voucher-modal'));
   openModal('voucher-modal');
   calcVoucherTotal();
-  if (typeof refreshAgstRefBills === 'function') refreshAgstRefBills();
+  refreshAgstRefBills();
 }
 
 function switchVoucherType(vchType) {
