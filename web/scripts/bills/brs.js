@@ -15,7 +15,6 @@ function selectedBankLedgerId() {
   return Number.isInteger(id) && id > 0 ? id : null;
 }
 
-
 async function loadBrsView() {
   const select = byId('brs-bank-select');
   if (!select) return;
