@@ -228,6 +228,29 @@ test('a header-only statement is refused; one entry reconciled by hand with its 
   assertNoPageProblems(assert, env.browser);
 });
 
+// A bank is a ledger whose group stands under Bank Accounts or Bank OD A/c
+// at any depth; a ledger that only has "Bank" in its name is none.
+test('the bank list holds the ledgers under the bank groups at any depth, and no other', async () => {
+  const page = await openBrs();
+  await page.evaluate(() => {
+    openView('gateway');
+    const under = (name) => currentGroups.find((g) => g.name === name);
+    currentGroups.push({ id: 99001, name: 'Private Banks', parent_id: under('Bank Accounts').id },
+      { id: 99002, name: 'Mumbai Branches', parent_id: 99001 });
+    const ledger = (id, name, groupId, groupName) => ({ id, company_id: activeCompanyId(), name, group_id: groupId, group_name: groupName });
+    currentLedgers.push(ledger(99003, 'Kotak Current A/c', 99002, 'Mumbai Branches'),
+      ledger(99004, 'Bank Charges', under('Indirect Expenses').id, 'Indirect Expenses'),
+      ledger(99005, 'Axis OD', under('Bank OD A/c').id, 'Bank OD A/c'));
+    openView('brs');
+  });
+  await page.waitForFunction(() => document.querySelectorAll('#brs-bank-select option').length > 1);
+  const options = await page.locator('#brs-bank-select').evaluate((s) => [...s.options].map((o) => o.text));
+  assert.deepEqual(options, ['State Bank of India (Bank Accounts)', 'Kotak Current A/c (Mumbai Branches)', 'Axis OD (Bank OD A/c)']);
+  assert.equal(await page.locator('#brs-bank-select').inputValue(), String(bank));
+  await page.close();
+  assertNoPageProblems(assert, env.browser);
+});
+
 test('a company without a bank ledger is told so and offered nothing to reconcile', async () => {
   const page = await openBrs();
   await page.evaluate(() => { openView('gateway'); currentLedgers = currentLedgers.filter((l) => !isBankLedger(l)); });

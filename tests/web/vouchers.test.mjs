@@ -404,10 +404,7 @@ test('the voucher dialog guesses nothing: no party, its own account list, known 
       rate: row.querySelector('.item-rate').value,
     };
   });
-  const accountsOf = (group) => page.evaluate((g) => {
-    const family = groupFamily(g);
-    return currentLedgers.filter((l) => family.has(l.group_name)).map((l) => l.name);
-  }, group);
+  const accountsOf = (role) => page.evaluate((r) => ledgersOfRole(r).map((l) => l.name), role);
 
   await openVoucher(page, 'Sales');
   await setItemRow(page, 0, { item: RICE });

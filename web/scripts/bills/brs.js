@@ -4,8 +4,7 @@
 const BRS_COLUMNS = 8;
 
 function isBankLedger(ledger) {
-  const group = ledger.group_name;
-  return group === 'Bank Accounts' || group === 'Bank OD A/c' || String(ledger.name || '').toLowerCase().includes('bank');
+  return ['Bank Accounts', 'Bank OD A/c'].includes(ledgerRole(ledger));
 }
 
 // The selected bank ledger's id, or null when the company has none.

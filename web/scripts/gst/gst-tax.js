@@ -108,9 +108,8 @@ function gstTaxLedger(kind) {
     return ['IGST', 'CGST', 'SGST', 'UTGST', 'CESS'].filter((h) => words.includes(h))
       .map((h) => (h === 'UTGST' ? 'SGST' : h));
   };
-  const taxGroups = groupFamily('Duties & Taxes');
   const single = (l) => { const h = [...new Set(heads(l.name))]; return h.length === 1 && h[0] === kind; };
-  return ledgers.find((l) => taxGroups.has(l.group_name) && single(l)) || ledgers.find((l) => l.name === kind) || null;
+  return ledgers.find((l) => ledgerRole(l) === 'Duties & Taxes' && single(l)) || ledgers.find((l) => l.name === kind) || null;
 }
 
 // The legs of a sale, purchase or note: the party's grand total, the

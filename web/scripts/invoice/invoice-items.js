@@ -53,8 +53,7 @@ function validItem(item) {
 function legTaxHead(entry) {
   const ledgers = Array.isArray(currentLedgers) ? currentLedgers : [];
   const ledger = ledgers.find((l) => l.id === entry.ledger_id);
-  const groups = groupFamily('Duties & Taxes');
-  if (ledger && !groups.has(ledger.group_name)) return '';
+  if (ledger && ledgerRole(ledger) !== 'Duties & Taxes') return '';
   const words = String((ledger && ledger.name) || entry.ledger_name || '').toUpperCase().split(/[^A-Z]+/);
   const heads = [...new Set(['IGST', 'CGST', 'SGST', 'UTGST', 'CESS'].filter((h) => words.includes(h))
     .map((h) => (h === 'UTGST' ? 'SGST' : h)))];

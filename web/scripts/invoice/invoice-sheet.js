@@ -45,7 +45,7 @@ function partyLedgerOf(voucher) {
 
 function defaultBankLedger() {
   const ledgers = Array.isArray(currentLedgers) ? currentLedgers : [];
-  return ledgers.find((l) => String(l.group_name || '').includes('Bank') || l.account_no || l.bank_name) || null;
+  return ledgers.find((l) => ['Bank Accounts', 'Bank OD A/c'].includes(ledgerRole(l)) || l.account_no || l.bank_name) || null;
 }
 
 // Everything a drawing needs, read afresh from the controls and the books.

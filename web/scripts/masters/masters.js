@@ -46,6 +46,48 @@ async function loadMasters() {
   populateSelects();
 }
 
+// The groups every company is given. A group's role is the nearest of these
+// at or above it, at any depth, as the books resolve it: a user group under
+// "Bank Accounts" holds banks, one under "Sundry Debtors" parties.
+const SEEDED_GROUPS = ['Capital Account', 'Reserves & Surplus', 'Loans (Liability)', 'Secured Loans',
+  'Unsecured Loans', 'Bank OD A/c', 'Current Liabilities', 'Duties & Taxes', 'Provisions', 'Sundry Creditors',
+  'Fixed Assets', 'Investments', 'Current Assets', 'Bank Accounts', 'Cash-in-Hand', 'Deposits (Asset)',
+  'Loans & Advances (Asset)', 'Stock-in-Hand', 'Sundry Debtors', 'Suspense Account', 'Branch / Divisions',
+  'Misc. Expenses (ASSET)', 'Sales Accounts', 'Purchase Accounts', 'Direct Incomes', 'Direct Expenses',
+  'Indirect Incomes', 'Indirect Expenses'];
+
+function seededGroupName(name) {
+  return name === 'Stock-in-hand' ? 'Stock-in-Hand' : (SEEDED_GROUPS.includes(name) ? name : '');
+}
+
+// The role of a group by its id: a seeded group's name, or '' for a group
+// under none.
+function groupRole(groupId) {
+  const groups = Array.isArray(currentGroups) ? currentGroups : [];
+  let id = groupId;
+  for (let steps = 0; id != null && steps <= groups.length; steps++) {
+    const group = groups.find((g) => g.id === id);
+    if (!group) return '';
+    const seeded = seededGroupName(group.name);
+    if (seeded) return seeded;
+    id = group.parent_id;
+  }
+  return '';
+}
+
+// A ledger's role: its group's, else (groups not read yet) its group's name
+// when that is a seeded one.
+function ledgerRole(ledger) {
+  if (!ledger) return '';
+  return groupRole(ledger.group_id) || seededGroupName(ledger.group_name);
+}
+
+// The ledgers of any of `roles`, in the cache's order.
+function ledgersOfRole(...roles) {
+  const ledgers = Array.isArray(currentLedgers) ? currentLedgers : [];
+  return ledgers.filter((l) => roles.includes(ledgerRole(l)));
+}
+
 // Rebuilds one select; the chosen value survives when it is still offered.
 function fillSelect(id, records, textOf) {
   const select = byId(id);
@@ -64,10 +106,7 @@ function fillPartySelect() {
   if (!select) return;
   const previous = select.value;
   // Each kind in turn (debtors before creditors), ledgers in their order.
-  const ofGroups = (names) => names.flatMap((name) => {
-    const family = groupFamily(name);
-    return currentLedgers.filter((l) => family.has(l.group_name));
-  });
+  const ofGroups = (names) => names.flatMap((name) => ledgersOfRole(name));
   const groups = [
     ['Parties (Sundry Debtors & Creditors)', ['Sundry Debtors', 'Sundry Creditors']],
     ['Cash & Bank', ['Cash-in-Hand', 'Bank Accounts', 'Bank OD A/c']],

@@ -210,7 +210,7 @@ async function checkRavHealthStatus() {
 function smartLedgerPlan(parse) {
   const ledgers = smartLedgers();
   const lower = (text) => String(text || '').toLowerCase();
-  const inGroup = (...groups) => ledgers.find((l) => groups.includes(l.group_name));
+  const inGroup = (...roles) => ledgers.find((l) => roles.includes(ledgerRole(l)));
   const party = lower(parse.partyName);
   const mode = lower(parse.paymentMode);
   const plan = {

@@ -39,33 +39,8 @@ function smartLedgers() {
   return Array.isArray(currentLedgers) ? currentLedgers : [];
 }
 
-// The role of a ledger's group: the seeded group it stands under, at any
-// depth, as the books resolve it (a user group under "Bank Accounts" holds
-// banks too).
-const SMART_SEEDED_ROLES = ['Bank Accounts', 'Bank OD A/c', 'Cash-in-Hand', 'Sundry Debtors', 'Sundry Creditors',
-  'Sales Accounts', 'Purchase Accounts', 'Direct Expenses', 'Indirect Expenses', 'Direct Incomes', 'Indirect Incomes',
-  'Fixed Assets', 'Duties & Taxes', 'Capital Account', 'Loans (Liability)', 'Current Assets', 'Current Liabilities'];
-
-function smartGroupRole(groupId) {
-  const groups = Array.isArray(currentGroups) ? currentGroups : [];
-  let id = groupId;
-  for (let steps = 0; id != null && steps <= groups.length; steps++) {
-    const group = groups.find((g) => g.id === id);
-    if (!group) return '';
-    if (SMART_SEEDED_ROLES.includes(group.name)) return group.name;
-    id = group.parent_id;
-  }
-  return '';
-}
-
-function smartLedgerRole(ledger) {
-  if (!ledger) return '';
-  const role = smartGroupRole(ledger.group_id);
-  return role || (SMART_SEEDED_ROLES.includes(ledger.group_name) ? ledger.group_name : '');
-}
-
 function smartBankLedgers() {
-  return smartLedgers().filter((l) => ['Bank Accounts', 'Bank OD A/c'].includes(smartLedgerRole(l)));
+  return ledgersOfRole('Bank Accounts', 'Bank OD A/c');
 }
 
 const BANK_NAME_FILLERS = ['bank', 'of', 'the', 'a/c', 'ac', 'account', 'current', 'savings', 'ltd', 'limited', 'india'];
@@ -110,7 +85,7 @@ function resolveSmartMoney(parse, text, viaBank) {
         : 'Which bank? Name it in the text: ' + banks.map((b) => b.name).join(' / ');
     }
   } else {
-    const cash = smartLedgers().find((l) => smartLedgerRole(l) === 'Cash-in-Hand');
+    const cash = ledgersOfRole('Cash-in-Hand')[0];
     parse.moneyLedgerId = cash ? cash.id : null;
     parse.paymentMode = cash ? cash.name : 'Cash';
   }
@@ -122,7 +97,8 @@ const SMART_ROLE_NATURE = {
   'Sundry Debtors': 'Customer', 'Sundry Creditors': 'Supplier', 'Indirect Expenses': 'Indirect Expense',
   'Direct Expenses': 'Direct Expense', 'Fixed Assets': 'Fixed Asset', 'Indirect Incomes': 'Indirect Income',
   'Direct Incomes': 'Direct Income', 'Duties & Taxes': 'Tax', 'Capital Account': 'Capital',
-  'Loans (Liability)': 'Loan', 'Sales Accounts': 'Sales', 'Purchase Accounts': 'Purchase',
+  'Loans (Liability)': 'Loan', 'Secured Loans': 'Loan', 'Unsecured Loans': 'Loan', 'Reserves & Surplus': 'Capital',
+  'Sales Accounts': 'Sales', 'Purchase Accounts': 'Purchase',
 };
 
 // Only for a ledger the text names: a party put in when none was named is a
@@ -131,7 +107,7 @@ function smartNatureOf(parse) {
   if (!parse || !parse.partyNamed) return '';
   const lower = String(parse.partyName || '').toLowerCase();
   const ledger = smartLedgers().find((l) => String(l.name || '').toLowerCase() === lower);
-  return ledger ? SMART_ROLE_NATURE[smartLedgerRole(ledger)] || '' : '';
+  return ledger ? SMART_ROLE_NATURE[ledgerRole(ledger)] || '' : '';
 }
 
 function isPartyCandidate(ledger, skipRoundOff) {

@@ -120,7 +120,7 @@ async function confirmBalanceWarnings(record) {
   const cashCredits = record.entries.filter((e) => {
     if (e.is_debit) return false;
     const ledger = ledgerById(e.ledger_id) || {};
-    return ledger.name === 'Cash' || ledger.group_name === 'Cash-in-Hand' || ledger.group_name === 'Bank Accounts';
+    return ledger.name === 'Cash' || ['Cash-in-Hand', 'Bank Accounts'].includes(ledgerRole(ledger));
   });
   const outward = ['Sales', 'Delivery Note', 'Rejections Out', 'Material Out'];
   const outLines = outward.includes(record.voucher_type) ? record.inventory : [];

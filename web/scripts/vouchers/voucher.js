@@ -28,24 +28,6 @@ function stockItemById(id) {
   return currentStockItems.find((s) => s.id === id);
 }
 
-// A group and every group under it, by name.
-function groupFamily(groupName) {
-  const root = currentGroups.find((g) => g.name === groupName);
-  if (!root) return new Set([groupName]);
-  const ids = new Set([root.id]);
-  let grown = true;
-  while (grown) {
-    grown = false;
-    for (const g of currentGroups) {
-      if (g.parent_id != null && ids.has(g.parent_id) && !ids.has(g.id)) {
-        ids.add(g.id);
-        grown = true;
-      }
-    }
-  }
-  return new Set(currentGroups.filter((g) => ids.has(g.id)).map((g) => g.name));
-}
-
 // Item vouchers post to a sales account on the selling side and to a
 // purchase account otherwise.
 const SALES_SIDE_TYPES = ['Sales', 'Credit Note'];
@@ -53,8 +35,7 @@ const SALES_SIDE_TYPES = ['Sales', 'Credit Note'];
 const SELLING_RATE_TYPES = ['Sales', 'Credit Note', 'Sales Order', 'Delivery Note', 'Rejections In'];
 
 function accountLedgers(salesSide) {
-  const family = groupFamily(salesSide ? 'Sales Accounts' : 'Purchase Accounts');
-  return currentLedgers.filter((l) => family.has(l.group_name));
+  return ledgersOfRole(salesSide ? 'Sales Accounts' : 'Purchase Accounts');
 }
 
 // The account the user chose in the dialog (the first of its group unless
