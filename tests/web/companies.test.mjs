@@ -1,7 +1,7 @@
 import { test, before, after } from 'node:test';
 import assert from 'node:assert/strict';
 import { join } from 'node:path';
-import { startApp, openBootedPage, waitForBoot, apiJson, assertNoPageProblems, screenshotDir } from './harness.mjs';
+import { BASE_URL, startApp, openBootedPage, waitForBoot, apiJson, assertNoPageProblems, screenshotDir } from './harness.mjs';
 import {
   answerConfirms, confirmsSeen, waitForToast, ledgersOf, openVoucher, selectPartyByName, setItemRow,
   saveVoucherAndWait, voucherByNumber, setDrCr,
@@ -186,6 +186,32 @@ test('the split carries the closing balances into the new company and switches t
   assert.equal(row('Reserves & Surplus').credit, 2000);
   assert.equal(row('CGST').credit, 180);
   assert.equal(row('Sales Account (18% GST)').credit, 0);
+  assertNoPageProblems(assert, env.browser);
+});
+
+// The years the dialogs propose come from today's date and the company's
+// own year, never from a fixed one.
+test('a new company starts in the year today falls in; a split proposes the company\'s next year', async () => {
+  const openOn = async (time) => {
+    const page = await env.browser.newPage();
+    await page.clock.setFixedTime(new Date(time));
+    await page.goto(BASE_URL + '/');
+    await waitForBoot(page);
+    return page;
+  };
+  for (const [time, start] of [['2027-05-10T10:00:00', '2027-04-01'], ['2027-03-31T22:00:00', '2026-04-01']]) {
+    const page = await openOn(time);
+    await page.evaluate(() => openCreateCompanyModal());
+    assert.deepEqual([await page.locator('#new-comp-fy').inputValue(), await page.locator('#new-comp-books').inputValue()],
+      [start, start], time);
+    await page.close();
+  }
+  const page = await openBootedPage(env.browser);
+  await page.evaluate(() => { currentCompany = { ...currentCompany, name: 'Late Starter', financial_year_from: '2027-07-01' }; });
+  await page.evaluate(() => openSplitCompanyModal());
+  assert.deepEqual([await page.locator('#split-from-date').inputValue(), await page.locator('#split-to-date').inputValue(),
+    await page.locator('#split-new-comp-name').inputValue()], ['2027-07-01', '2028-07-01', 'Late Starter (FY 2028-29)']);
+  await page.close();
   assertNoPageProblems(assert, env.browser);
 });
 

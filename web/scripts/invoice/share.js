@@ -88,7 +88,7 @@ function shareCurrentBillWhatsApp() {
     openWhatsAppShare([
       '🧾 *TAX INVOICE - ' + company + '*',
       SHARE_RULE,
-      '📄 *Invoice No:* ' + (sheetSlotText('inv-no') || 'INV-2026-001'),
+      '📄 *Invoice No:* ' + (sheetSlotText('inv-no') || '-'),
       '📅 *Date:* ' + (sheetSlotText('inv-date') || formatDate(localTodayIso())),
       '👤 *Billed To:* ' + (sheetSlotText('party-name') || 'Valued Customer'),
       '💰 *Total Amount:* ' + formatMoney(total),

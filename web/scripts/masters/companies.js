@@ -10,6 +10,23 @@ const STATE_CODES = {
   kerala: '32', 'madhya pradesh': '23', bihar: '10', odisha: '21',
 };
 
+// The first day of the April-to-March year that today falls in: the year a
+// new company starts in unless the user gives another.
+function currentYearStartIso() {
+  const today = new Date();
+  const year = today.getMonth() >= 3 ? today.getFullYear() : today.getFullYear() - 1;
+  return year + '-04-01';
+}
+
+// The day after the active company's year ends, where a split starts the
+// next one.
+function nextYearStartIso() {
+  const year = companyYearPeriod();
+  if (!year) return String(Number(currentYearStartIso().slice(0, 4)) + 1) + '-04-01';
+  const [y, m, d] = year.to.split('-').map(Number);
+  return localTodayIso(new Date(y, m - 1, d + 1));
+}
+
 function storedCompanyId() {
   const id = parseInt(storageGet(ACTIVE_COMPANY_KEY, '1'), 10);
   return Number.isInteger(id) && id > 0 ? id : 1;
@@ -46,8 +63,8 @@ async function openCompanyModal() {
     put('company-edit-pincode', c.pincode || '110001');
     put('company-edit-phone', c.phone || '');
     put('company-edit-email', c.email || '');
-    put('company-edit-fy-from', c.financial_year_from || '2026-04-01');
-    put('company-edit-books-from', c.books_from || '2026-04-01');
+    put('company-edit-fy-from', c.financial_year_from || currentYearStartIso());
+    put('company-edit-books-from', c.books_from || currentYearStartIso());
     put('company-edit-currency', c.currency_symbol || '₹');
     const name = String(c.name || '').toLowerCase();
     byId('company-demo-banner').style.display = name.includes('varnel') || name.includes('sample') ? 'block' : 'none';
@@ -75,8 +92,8 @@ async function saveCompanyDetails() {
     pincode: value('company-edit-pincode') || '110001',
     phone: value('company-edit-phone'),
     email: value('company-edit-email'),
-    financial_year_from: value('company-edit-fy-from') || '2026-04-01',
-    books_from: value('company-edit-books-from') || '2026-04-01',
+    financial_year_from: value('company-edit-fy-from') || currentYearStartIso(),
+    books_from: value('company-edit-books-from') || currentYearStartIso(),
     currency_symbol: value('company-edit-currency') || '₹',
   };
   try {
@@ -193,6 +210,8 @@ function shutActiveCompany() {
 
 function openCreateCompanyModal() {
   closeModal('select-company-modal');
+  byId('new-comp-fy').value = currentYearStartIso();
+  byId('new-comp-books').value = currentYearStartIso();
   openModal('create-company-modal');
   setTimeout(() => byId('new-comp-name').focus(), 60);
 }
@@ -215,8 +234,8 @@ async function submitCreateNewCompany() {
     state_code: value('new-comp-state-code') || '07',
     gstin: value('new-comp-gstin').toUpperCase(),
     pincode: value('new-comp-pincode') || '110001',
-    financial_year_from: value('new-comp-fy') || '2026-04-01',
-    books_from: value('new-comp-books') || '2026-04-01',
+    financial_year_from: value('new-comp-fy') || currentYearStartIso(),
+    books_from: value('new-comp-books') || currentYearStartIso(),
     currency_symbol: '₹',
   };
   let reply;
@@ -239,13 +258,13 @@ async function submitCreateNewCompany() {
 function openSplitCompanyModal() {
   const name = (currentCompany && currentCompany.name) || 'Corvane Precision Tools Pvt Ltd';
   byId('split-current-comp').value = name;
-  byId('split-from-date').value = (currentCompany && currentCompany.financial_year_from) || '2026-04-01';
-  byId('split-new-comp-name').value = name + ' (FY 2027-28)';
-  // A split on or before the year's start has nothing to carry; propose the
-  // next year's start instead.
-  const from = byId('split-from-date').value;
-  const split = byId('split-to-date');
-  if (split.value && from && split.value <= from) split.value = (parseInt(from.slice(0, 4), 10) + 1) + '-04-01';
+  byId('split-from-date').value = (currentCompany && currentCompany.financial_year_from) || currentYearStartIso();
+  // The split proposed is the start of the company's next year, and the new
+  // company is named after that year.
+  const split = nextYearStartIso();
+  const year = Number(split.slice(0, 4));
+  byId('split-to-date').value = split;
+  byId('split-new-comp-name').value = name + ' (FY ' + year + '-' + String(year + 1).slice(2) + ')';
   openModal('split-company-modal');
 }
 
@@ -255,7 +274,7 @@ async function executeSplitCompany() {
     showToast('Please enter new company name', 'error');
     return;
   }
-  const date = byId('split-to-date').value || '2027-04-01';
+  const date = byId('split-to-date').value || nextYearStartIso();
   const question = ['Execute Financial Year Rollover to ' + date + '?', '', 'New Company: ' + newName, '',
     'Closing balances from Balance Sheet will be carried forward as opening balances in the new company.', '',
     'Proceed?'].join('\n');
