@@ -2,11 +2,7 @@
 // the vouchers of the tax period that both returns cover by default (the
 // month of the newest voucher).
 #include <benchmark/benchmark.h>
-#include <unistd.h>
 
-#include <cstdio>
-#include <filesystem>
-#include <memory>
 #include <string>
 
 #include "db/database.h"
@@ -21,37 +17,8 @@ constexpr int kVouchers = 100000;
 
 // The generated trading book: sales and purchases with item lines and
 // CGST+SGST or IGST legs, receipts, payments, notes and the rest.
-class Book {
-public:
-    Book() {
-        dir_ = std::filesystem::temp_directory_path() / ("zelvora-bench-gst-" + std::to_string(::getpid()));
-        std::filesystem::create_directories(dir_);
-        auto opened = Database::open((dir_ / "books.sqlite").string());
-        if (!opened.ok()) {
-            std::fprintf(stderr, "open failed: %s\n", opened.error().c_str());
-            std::abort();
-        }
-        db_ = *opened;
-        auto made = bench::generate_books(*db_, kVouchers);
-        if (!made.ok()) {
-            std::fprintf(stderr, "book generation failed: %s\n", made.error().c_str());
-            std::abort();
-        }
-    }
-    ~Book() {
-        db_.reset();
-        std::error_code ec;
-        std::filesystem::remove_all(dir_, ec);
-    }
-    Database& db() { return *db_; }
-
-private:
-    std::filesystem::path dir_;
-    std::shared_ptr<Database> db_;
-};
-
-Book& book() {
-    static Book b;
+bench::GeneratedBook& book() {
+    static bench::GeneratedBook b("gst", kVouchers);
     return b;
 }
 

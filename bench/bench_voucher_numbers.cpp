@@ -2,9 +2,6 @@
 // (company, type, number) index, however many numbers the type holds.
 #include <benchmark/benchmark.h>
 
-#include <cstdio>
-#include <filesystem>
-#include <memory>
 #include <string>
 
 #include "db/database.h"
@@ -14,16 +11,9 @@ namespace {
 
 using namespace zelvora;
 
-std::shared_ptr<Database> big_book() {
-    static std::shared_ptr<Database> db = [] {
-        const auto dir = std::filesystem::temp_directory_path() / ("zelvora-bench-numbers-" + std::to_string(::getpid()));
-        std::filesystem::create_directories(dir);
-        auto opened = Database::open((dir / "books.sqlite").string());
-        if (!opened.ok()) std::abort();
-        if (!bench::generate_books(**opened, 100000).ok()) std::abort();
-        return *opened;
-    }();
-    return db;
+Database* big_book() {
+    static bench::GeneratedBook book("numbers", 100000);
+    return &book.db();
 }
 
 // The generator numbers sales "Ss-0000001" onwards.

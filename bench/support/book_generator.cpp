@@ -6,7 +6,10 @@
 #include <cstdio>
 #include <random>
 #include <string>
+#include <system_error>
 #include <vector>
+
+#include <unistd.h>
 
 #include "db/sqlite.h"
 #include "models/money.h"
@@ -422,6 +425,28 @@ private:
 
 Result<GeneratedBooks> generate_books(Database& db, int vouchers, const BookShape& shape) {
     return db.with_connection([&](sqlite3* c) { return Generator(c, shape).run(vouchers); });
+}
+
+GeneratedBook::GeneratedBook(const std::string& name, int vouchers, const BookShape& shape) {
+    dir_ = std::filesystem::temp_directory_path() / ("zelvora-bench-" + name + "-" + std::to_string(::getpid()));
+    std::filesystem::create_directories(dir_);
+    auto opened = Database::open((dir_ / "books.sqlite").string());
+    if (!opened.ok()) {
+        std::fprintf(stderr, "open failed: %s\n", opened.error().c_str());
+        std::abort();
+    }
+    db_ = *opened;
+    auto made = generate_books(*db_, vouchers, shape);
+    if (!made.ok()) {
+        std::fprintf(stderr, "book generation failed: %s\n", made.error().c_str());
+        std::abort();
+    }
+}
+
+GeneratedBook::~GeneratedBook() {
+    db_.reset();
+    std::error_code ec;
+    std::filesystem::remove_all(dir_, ec);
 }
 
 }  // namespace zelvora::bench

@@ -10,6 +10,9 @@
 // and payments against bills or on account, journals, contras, notes and
 // orders. Every voucher balances. The same seed gives the same books.
 #include <cstdint>
+#include <filesystem>
+#include <memory>
+#include <string>
 
 #include "db/database.h"
 #include "models/result.h"
@@ -34,5 +37,21 @@ struct GeneratedBooks {
 
 // Fills company 1 of a freshly opened books file.
 Result<GeneratedBooks> generate_books(Database& db, int vouchers, const BookShape& shape = {});
+
+// A generated books file in a temp folder of its own (named after `name`
+// and the process), removed with it. A failure to open or fill the books
+// ends the run: no figure would mean anything.
+class GeneratedBook {
+public:
+    GeneratedBook(const std::string& name, int vouchers, const BookShape& shape = {});
+    ~GeneratedBook();
+    GeneratedBook(const GeneratedBook&) = delete;
+    GeneratedBook& operator=(const GeneratedBook&) = delete;
+    Database& db() { return *db_; }
+
+private:
+    std::filesystem::path dir_;
+    std::shared_ptr<Database> db_;
+};
 
 }  // namespace zelvora::bench

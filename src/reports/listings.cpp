@@ -40,19 +40,12 @@ Result<std::vector<DayBookItem>> day_book(sqlite3* db, int64_t company_id, const
     bind_bounds(*q, company_id, period, date);
     q->bind(5, limit);
     q->bind(6, offset);
-    std::vector<DayBookItem> items;
-    for (;;) {
-        auto more = q->step();
-        if (!more) return more.take_error();
-        if (!*more) break;
+    return sqlite::query_all<DayBookItem>(*q, [](sqlite::RowReader& r) {
         DayBookItem item;
-        sqlite::RowReader r(*q);
         r >> item.id >> item.date >> item.voucher_type >> item.voucher_number >> item.party_name >>
             item.amount >> item.narration;
-        if (!r.ok()) return r.status().take_error();
-        items.push_back(std::move(item));
-    }
-    return items;
+        return item;
+    });
 }
 
 Result<int64_t> day_book_count(sqlite3* db, int64_t company_id, const ReportPeriod& period,
@@ -74,19 +67,12 @@ Result<std::vector<AuditTrailRecord>> audit_trail(sqlite3* db, int64_t company_i
         "\"user\", details FROM audit_trail WHERE company_id = ?1 ORDER BY id DESC LIMIT ?2");
     if (!q) return q.take_error();
     q->bind_all(company_id, limit);
-    std::vector<AuditTrailRecord> records;
-    for (;;) {
-        auto more = q->step();
-        if (!more) return more.take_error();
-        if (!*more) break;
+    return sqlite::query_all<AuditTrailRecord>(*q, [](sqlite::RowReader& r) {
         AuditTrailRecord a;
-        sqlite::RowReader r(*q);
         r >> a.id >> a.timestamp >> a.action >> a.voucher_id >> a.voucher_type >> a.voucher_number >>
             a.amount >> a.user >> a.details;
-        if (!r.ok()) return r.status().take_error();
-        records.push_back(std::move(a));
-    }
-    return records;
+        return a;
+    });
 }
 
 std::vector<StockSummaryRow> stock_summary_of(const std::vector<ItemValuation>& items) {

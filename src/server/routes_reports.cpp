@@ -42,29 +42,31 @@ Result<ReportPeriod> period_param(const QueryParams& query) {
     return period;
 }
 
-// The request's company and period, or the reply that refuses it.
-struct ReportAsk {
+// The request's company and its period (a report's dates, a GST month),
+// or the reply that refuses them.
+template <class Period>
+struct Ask {
     int64_t company = kDefaultCompany;
-    ReportPeriod period;
+    Period period;
     std::optional<HttpResponse> refusal;
 };
 
-ReportAsk report_ask(const QueryParams& query) {
-    ReportAsk ask;
+template <class Period>
+Ask<Period> ask_of(const QueryParams& query, Result<Period> (*read_period)(const QueryParams&)) {
+    Ask<Period> ask;
     auto company = named_company(query);
     if (company.refusal) {
         ask.refusal = std::move(company.refusal);
         return ask;
     }
     ask.company = company.id;
-    auto period = period_param(query);
-    if (!period) {
-        ask.refusal = respond_error(period.error());
-        return ask;
-    }
-    ask.period = std::move(*period);
+    auto period = read_period(query);
+    if (!period) ask.refusal = respond_error(period.error());
+    else ask.period = std::move(*period);
     return ask;
 }
+
+Ask<ReportPeriod> report_ask(const QueryParams& query) { return ask_of(query, period_param); }
 
 // The company of a report that takes no other parameter.
 template <class Report>
@@ -83,26 +85,7 @@ Result<std::optional<std::string>> gst_period(const QueryParams& query) {
     return std::optional<std::string>(*text);
 }
 
-struct GstAsk {
-    int64_t company = kDefaultCompany;
-    std::optional<std::string> period;
-    std::optional<HttpResponse> refusal;
-};
-
-GstAsk gst_ask(const HttpRequest& req) {
-    const QueryParams query(req.target);
-    GstAsk ask;
-    auto company = named_company(query);
-    if (company.refusal) {
-        ask.refusal = std::move(company.refusal);
-        return ask;
-    }
-    ask.company = company.id;
-    auto period = gst_period(query);
-    if (!period) ask.refusal = respond_error(period.error());
-    else ask.period = std::move(*period);
-    return ask;
-}
+Ask<std::optional<std::string>> gst_ask(const HttpRequest& req) { return ask_of(QueryParams(req.target), gst_period); }
 
 // A report of the request's company and period.
 template <class Run>

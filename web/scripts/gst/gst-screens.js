@@ -105,20 +105,19 @@ function gstTable(title, headings, cells) {
   heading.textContent = title;
   const table = document.createElement('table');
   table.className = 'data-table';
-  const head = document.createElement('tr');
-  headings.forEach((text, i) => {
-    const th = document.createElement('th');
-    th.textContent = text;
-    if (i > 0) th.className = 'text-right';
-    head.appendChild(th);
-  });
-  const row = document.createElement('tr');
-  cells.forEach((text, i) => {
-    const td = document.createElement('td');
-    td.textContent = text;
-    if (i > 0) td.className = 'text-right';
-    row.appendChild(td);
-  });
+  // One row of `tag` cells, the figures after the first right-aligned.
+  const line = (tag, texts) => {
+    const tr = document.createElement('tr');
+    texts.forEach((text, i) => {
+      const cell = document.createElement(tag);
+      cell.textContent = text;
+      if (i > 0) cell.className = 'text-right';
+      tr.appendChild(cell);
+    });
+    return tr;
+  };
+  const head = line('th', headings);
+  const row = line('td', cells);
   const thead = document.createElement('thead');
   thead.appendChild(head);
   const tbody = document.createElement('tbody');
