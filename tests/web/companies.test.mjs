@@ -189,8 +189,24 @@ test('the split carries the closing balances into the new company and switches t
   assertNoPageProblems(assert, env.browser);
 });
 
+test('screenshots of the company dialogs', async () => {
+  const page = await openBootedPage(env.browser);
+  const dir = screenshotDir();
+  await page.evaluate(() => openSelectCompanyModal());
+  await page.waitForSelector('#company-list-container .company-card');
+  await page.screenshot({ path: join(dir, 'company-select.png') });
+  await page.evaluate(() => { closeModal('select-company-modal'); openCompanyModal(); });
+  await page.waitForSelector('#company-modal.open');
+  await page.screenshot({ path: join(dir, 'company-profile.png') });
+  await page.evaluate(() => { closeModal('company-modal'); setThemeMode('dark'); openSplitCompanyModal(); });
+  await page.screenshot({ path: join(dir, 'company-split-dark.png') });
+  await page.evaluate(() => setThemeMode('light'));
+  assertNoPageProblems(assert, env.browser);
+});
+
 // The years the dialogs propose come from today's date and the company's
-// own year, never from a fixed one.
+// own year, never from a fixed one. Last in the file: a page's clock is the
+// clock of the browser's one context, and stays set for every later page.
 test('a new company starts in the year today falls in; a split proposes the company\'s next year', async () => {
   const openOn = async (time) => {
     const page = await env.browser.newPage();
@@ -212,20 +228,5 @@ test('a new company starts in the year today falls in; a split proposes the comp
   assert.deepEqual([await page.locator('#split-from-date').inputValue(), await page.locator('#split-to-date').inputValue(),
     await page.locator('#split-new-comp-name').inputValue()], ['2027-07-01', '2028-07-01', 'Late Starter (FY 2028-29)']);
   await page.close();
-  assertNoPageProblems(assert, env.browser);
-});
-
-test('screenshots of the company dialogs', async () => {
-  const page = await openBootedPage(env.browser);
-  const dir = screenshotDir();
-  await page.evaluate(() => openSelectCompanyModal());
-  await page.waitForSelector('#company-list-container .company-card');
-  await page.screenshot({ path: join(dir, 'company-select.png') });
-  await page.evaluate(() => { closeModal('select-company-modal'); openCompanyModal(); });
-  await page.waitForSelector('#company-modal.open');
-  await page.screenshot({ path: join(dir, 'company-profile.png') });
-  await page.evaluate(() => { closeModal('company-modal'); setThemeMode('dark'); openSplitCompanyModal(); });
-  await page.screenshot({ path: join(dir, 'company-split-dark.png') });
-  await page.evaluate(() => setThemeMode('light'));
   assertNoPageProblems(assert, env.browser);
 });
